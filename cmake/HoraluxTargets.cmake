@@ -1,0 +1,92 @@
+# Targets every folder adds to:
+#   horalux_portable      static library of the portable code (both configurations)
+#   horalux_portable_asan the same code under ASan+UBSan (native only)
+#   HORALUX               the DLL, HORALUX.hpi (win32 only)
+
+function(horalux_compile_options target)
+  target_compile_options(${target} PRIVATE ${HORALUX_WARNINGS})
+endfunction()
+
+set(HORALUX_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+add_library(horalux_portable STATIC)
+horalux_compile_options(horalux_portable)
+target_include_directories(horalux_portable PUBLIC ${CMAKE_SOURCE_DIR})
+
+if(NOT HORALUX_WIN32)
+  add_library(horalux_portable_asan STATIC)
+  horalux_compile_options(horalux_portable_asan)
+  target_include_directories(horalux_portable_asan PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(horalux_portable_asan PUBLIC ${HORALUX_SANITIZE_FLAGS})
+  target_link_options(horalux_portable_asan PUBLIC ${HORALUX_SANITIZE_FLAGS})
+endif()
+
+if(HORALUX_WIN32)
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin CACHE PATH "" FORCE)
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin CACHE PATH "" FORCE)
+  add_library(HORALUX SHARED)
+  set_target_properties(HORALUX PROPERTIES PREFIX "" SUFFIX ".hpi"
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  horalux_compile_options(HORALUX)
+  target_include_directories(HORALUX PRIVATE ${CMAKE_SOURCE_DIR})
+  # Statically linked: the DLL imports nothing but system DLLs.
+  target_link_options(HORALUX PRIVATE -static -static-libgcc -static-libstdc++
+    -Wl,--enable-stdcall-fixup -Wl,--exclude-all-symbols)
+  target_link_libraries(HORALUX PRIVATE horalux_portable)
+  set_property(GLOBAL PROPERTY HORALUX_DEF_FRAGMENTS "")
+  set_property(GLOBAL PROPERTY HORALUX_DLL_LIBS "")
+endif()
+
+# Portable sources: compiled into the portable library (and so into the DLL).
+function(horalux_portable_sources)
+  foreach(f IN LISTS ARGN)
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  target_sources(horalux_portable PRIVATE ${files})
+  if(TARGET horalux_portable_asan)
+    target_sources(horalux_portable_asan PRIVATE ${files})
+  endif()
+endfunction()
+
+# Windows-only sources of the DLL (entry point, export glue, GDI/USER calls).
+function(horalux_dll_sources)
+  if(HORALUX_WIN32)
+    foreach(f IN LISTS ARGN)
+      list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    endforeach()
+    target_sources(HORALUX PRIVATE ${files})
+  endif()
+endfunction()
+
+# A folder's export lines (".def" syntax, one export a line).
+function(horalux_exports fragment)
+  if(HORALUX_WIN32)
+    set_property(GLOBAL APPEND PROPERTY HORALUX_DEF_FRAGMENTS ${CMAKE_CURRENT_SOURCE_DIR}/${fragment})
+  endif()
+endfunction()
+
+# System and static libraries the DLL links with.
+function(horalux_dll_link)
+  if(HORALUX_WIN32)
+    set_property(GLOBAL APPEND PROPERTY HORALUX_DLL_LIBS ${ARGN})
+  endif()
+endfunction()
+
+# Joins the folders' export fragments into one module definition file.
+function(horalux_finish_dll)
+  if(NOT HORALUX_WIN32)
+    return()
+  endif()
+  get_property(fragments GLOBAL PROPERTY HORALUX_DEF_FRAGMENTS)
+  set(def ${CMAKE_BINARY_DIR}/HORALUX.def)
+  set(text "LIBRARY HORALUX.hpi\nEXPORTS\n")
+  foreach(f IN LISTS fragments)
+    file(READ ${f} part)
+    string(APPEND text "${part}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${f})
+  endforeach()
+  file(GENERATE OUTPUT ${def} CONTENT "${text}")
+  target_sources(HORALUX PRIVATE ${def})
+  get_property(libs GLOBAL PROPERTY HORALUX_DLL_LIBS)
+  target_link_libraries(HORALUX PRIVATE ${libs} user32 gdi32 kernel32)
+endfunction()

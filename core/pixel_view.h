@@ -1,0 +1,35 @@
+#pragma once
+// A plain view of a host screen's pixels, handed by the DLL's glue to the
+// portable drawing and decoding code. Rows lie bottom-up in memory, each
+// padded to a multiple of 4 bytes; 3 bytes per pixel (blue, green, red) in a
+// full-colour screen, 1 palette index per pixel in a palette screen.
+#include <cstddef>
+#include <cstdint>
+
+struct PixelView {
+  uint8_t* pixels = nullptr;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;          // bytes per row, a multiple of 4
+  bool paletteMode = false;    // 1 byte per pixel when set, else 3
+  int32_t cursorX = 0;         // drawing position
+  int32_t cursorY = 0;
+};
+
+inline int32_t BytesPerPixel(const PixelView& view) { return view.paletteMode ? 1 : 3; }
+
+// Row length of a host image: bytes per pixel x width rounded up to 4.
+inline int32_t HostRowStride(int32_t width, int32_t bytesPerPixel) {
+  return static_cast<int32_t>((static_cast<int64_t>(bytesPerPixel) * width + 3) & ~int64_t{3});
+}
+
+// Start of row y counted from the top.
+inline uint8_t* RowFromTop(const PixelView& view, int32_t y) {
+  return view.pixels + static_cast<ptrdiff_t>(view.height - 1 - y) * view.stride;
+}
+
+// Where a loaded image goes: a coordinate that is negative or not inside the
+// screen is taken as 0.
+inline int32_t PlaceCoordinate(int32_t wanted, int32_t extent) {
+  return (wanted < 0 || wanted >= extent) ? 0 : wanted;
+}

@@ -1,0 +1,5 @@
+add_executable(horalux_startup_probe ${CMAKE_CURRENT_SOURCE_DIR}/wine/startup_probe.cpp)
+horalux_compile_options(horalux_startup_probe)
+target_link_options(horalux_startup_probe PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(horalux_startup_probe PRIVATE user32)
+add_dependencies(${TEST_TARGET} horalux_startup_probe)
