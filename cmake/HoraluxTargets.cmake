@@ -13,7 +13,12 @@ add_library(horalux_portable STATIC)
 horalux_compile_options(horalux_portable)
 target_include_directories(horalux_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
-if(NOT HORALUX_WIN32)
+if(HORALUX_FUZZ)
+  set(HORALUX_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+      -fno-omit-frame-pointer)
+  target_compile_options(horalux_portable PUBLIC ${HORALUX_FUZZ_FLAGS})
+  target_link_options(horalux_portable PUBLIC -fsanitize=address,undefined)
+elseif(NOT HORALUX_WIN32)
   add_library(horalux_portable_asan STATIC)
   horalux_compile_options(horalux_portable_asan)
   target_include_directories(horalux_portable_asan PUBLIC ${CMAKE_SOURCE_DIR})

@@ -1,0 +1,1 @@
+horalux_portable_sources(clock_settings.cpp)

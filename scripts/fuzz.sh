@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the fuzz configuration (clang, libFuzzer, ASan+UBSan) and runs every
+# fuzz target for a bounded time on its seed corpus. Any finding fails.
+#   scripts/fuzz.sh [seconds-per-target]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${HORALUX_BUILD:-$ROOT/build}"
+SECONDS_EACH="${1:-30}"
+DIR="$BUILD/fuzz"
+if [ ! -f "$DIR/CMakeCache.txt" ]; then
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$DIR" -DHORALUX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHORALUX_DEPS_DIR="$BUILD/deps" >/dev/null
+fi
+cmake --build "$DIR" -j"${HORALUX_JOBS:-$(nproc)}" >/dev/null
+status=0
+found=0
+for target in "$DIR"/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  found=1
+  name="${target##*/fuzz_}"
+  corpus="$DIR/corpus/$name"
+  mkdir -p "$corpus"
+  if [ -x "$DIR/fuzz/seeds_$name" ]; then "$DIR/fuzz/seeds_$name" "$corpus"; fi
+  echo "[fuzz] $name for ${SECONDS_EACH}s ($(ls "$corpus" | wc -l) inputs in the corpus)"
+  if ! (cd "$DIR" && "$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2560 \
+        -print_final_stats=0 "$corpus" >"$DIR/fuzz-$name.log" 2>&1); then
+    echo "[fuzz] $name FOUND A FAULT; see $DIR/fuzz-$name.log"
+    tail -40 "$DIR/fuzz-$name.log"
+    status=1
+  fi
+done
+[ "$found" = 1 ] || echo "[fuzz] no fuzz targets yet"
+exit $status
