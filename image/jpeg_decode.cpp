@@ -110,6 +110,46 @@ int32_t ProbeStream(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors, FILE
   return kJpegStepOk;
 }
 
+// The library's row buffer and the screen never overlap; saying so lets the
+// compiler vectorise these copies.
+void CopyGreyRow(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    out[3 * i] = in[i];
+    out[3 * i + 1] = in[i];
+    out[3 * i + 2] = in[i];
+  }
+}
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+uint32_t Byte(uint32_t word, int index) { return (word >> (8 * index)) & 0xFF; }
+
+// Red, green, blue samples to blue, green, red pixels. The row copy is the
+// loader's main cost over libjpeg's own decode, so four pixels go as three
+// 32-bit words where the byte order allows it.
+void CopyRgbRowAsBgr(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t n) {
+  int32_t i = 0;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  for (; i + 4 <= n; i += 4, in += 12, out += 12) {
+    uint32_t w0 = Load32(in), w1 = Load32(in + 4), w2 = Load32(in + 8);
+    Store32(out, Byte(w0, 2) | Byte(w0, 1) << 8 | Byte(w0, 0) << 16 | Byte(w1, 1) << 24);
+    Store32(out + 4, Byte(w1, 0) | Byte(w0, 3) << 8 | Byte(w2, 0) << 16 | Byte(w1, 3) << 24);
+    Store32(out + 8, Byte(w1, 2) | Byte(w2, 3) << 8 | Byte(w2, 2) << 16 | Byte(w2, 1) << 24);
+  }
+#endif
+  for (; i < n; ++i, in += 3, out += 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+  }
+}
+
 FILE* OpenRead(const char* path) { return path ? std::fopen(path, "rb") : nullptr; }
 
 // Points the target at the drawing position of a full-colour view.
@@ -150,15 +190,10 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   JpegTarget& target = jpegTarget;
   if (target.rowsDone >= target.rowLimit) return 1;
   int32_t n = std::min(count, target.colLimit);
-  uint8_t* out = target.rowPtr;
   if (target.components == 1) {
-    for (int32_t i = 0; i < n; ++i, out += 3) out[0] = out[1] = out[2] = row[i];
+    CopyGreyRow(row, target.rowPtr, n);
   } else if (target.components == 3) {
-    for (int32_t i = 0; i < n; ++i, out += 3, row += 3) {
-      out[0] = row[2];
-      out[1] = row[1];
-      out[2] = row[0];
-    }
+    CopyRgbRowAsBgr(row, target.rowPtr, n);
   }
   ++target.rowsDone;
   // Step down only while a row is left, so the pointer stays inside the image.
