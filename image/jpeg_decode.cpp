@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <jerror.h>
 #include <jpeglib.h>
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");

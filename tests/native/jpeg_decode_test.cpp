@@ -404,9 +404,10 @@ TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
 // Where to cut a stream so that it ends inside entropy-coded data (a cut
 // inside a marker segment would be a fatal error, not a warning).
 size_t MiddleOfFirstScan(const std::vector<uint8_t>& stream) {
+  auto segmentEnd = [&](size_t at) { return at + 2 + (stream[at + 2] << 8 | stream[at + 3]); };
   size_t i = 2;
-  while (i + 3 < stream.size() && !(stream[i] == 0xFF && stream[i + 1] == 0xDA)) i += 2 + (stream[i + 2] << 8 | stream[i + 3]);
-  size_t start = i + 2 + (stream[i + 2] << 8 | stream[i + 3]);
+  while (i + 3 < stream.size() && !(stream[i] == 0xFF && stream[i + 1] == 0xDA)) i = segmentEnd(i);
+  size_t start = segmentEnd(i);
   size_t end = start;
   while (end + 1 < stream.size() &&
          !(stream[end] == 0xFF && stream[end + 1] != 0 && (stream[end + 1] & 0xF8) != 0xD0)) {
