@@ -90,6 +90,24 @@ void BM_LibjpegPlainDecode(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The loader's own work alone: a picture's worth of decoded rows through the
+// row sink into the screen, without libjpeg.
+void BM_JpegPutRowOnly(benchmark::State& state) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(kWidth, 3)) * kHeight);
+  std::vector<uint8_t> row = JpegTestPicture(kWidth, 1, 3, 5);
+  const int32_t stride = HostRowStride(kWidth, 3);
+  for (auto _ : state) {
+    jpegTarget = JpegTarget{pixels.data() + static_cast<size_t>(kHeight - 1) * stride, stride, 0,
+                            kHeight, kWidth, 3};
+    while (JpegPutRow(row.data(), kWidth) == 0) {
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_JpegPutRowOnly)->Unit(benchmark::kMillisecond);
+
 // Args: {progressive, offset}; offset -1 adds the JFIF search.
 BENCHMARK(BM_JpegLoadIntoView)->Args({0, 0})->Args({0, -1})->Args({1, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibjpegPlainDecode)->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond);

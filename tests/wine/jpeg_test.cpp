@@ -106,6 +106,23 @@ TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
   }
 }
 
+TEST(JpegLoadExport, CutFileLoadsWithStatusZero) {
+  TempDir dir;
+  std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 40, 40);
+  stream.resize(stream.size() * 2 / 3);  // inside the one scan's data
+  JpegReference ref = DecodeJpegReference(stream);
+  ASSERT_TRUE(ref.ok);
+  ASSERT_GT(ref.warnings, 0);
+  std::string path = dir.Write("cut.jpg", stream);
+  TestScreen screen(Sized(40, 40));
+  EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), 0, 0), 0);
+  EXPECT_TRUE(ShowsReference(screen, 0, 0, ref));
+  TestVar size = TestVar::Integers(2);
+  EXPECT_EQ(CallHoralux("_JpegSize@16", size.record(), path.c_str(), 0), 0);
+  EXPECT_EQ(size.Int(0), 40);
+  EXPECT_TRUE(OpensExclusively(path));
+}
+
 TEST(JpegLoadExport, OptionTwoGivesTheFastDct) {
   TempDir dir;
   std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 48, 40);
