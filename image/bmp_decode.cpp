@@ -59,7 +59,7 @@ inline uint8_t Expand6(uint32_t g) { return static_cast<uint8_t>(g << 2 | g >> 4
 struct ColourSource {
   uint16_t depth = 0;
   bool green6 = false;         // 16-bit 5-6-5 instead of 5-5-5
-  uint8_t table[256][3] = {};  // blue, green, red of each table entry
+  uint8_t table[256][4] = {};  // blue, green, red and a spare byte of each table entry
 };
 
 void ColourRow(const ColourSource& source, const uint8_t* src, uint8_t* dst, int32_t count) {
@@ -87,9 +87,13 @@ void ColourRow(const ColourSource& source, const uint8_t* src, uint8_t* dst, int
         }
       }
       return;
-    case 8:
-      for (int32_t i = 0; i < count; ++i, dst += 3) std::memcpy(dst, source.table[src[i]], 3);
+    case 8: {
+      // Four-byte stores, each but the last one's spare byte overwritten by the next pixel.
+      int32_t i = 0;
+      for (; i + 1 < count; ++i, dst += 3) std::memcpy(dst, source.table[src[i]], 4);
+      if (i < count) std::memcpy(dst, source.table[src[i]], 3);
       return;
+    }
     default:
       for (int32_t i = 0; i < count; ++i, dst += 3) {
         std::memcpy(dst, source.table[PackedIndex(src, i, source.depth)], 3);
