@@ -114,22 +114,22 @@ int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelVie
                          uint8_t* paletteBuffer, BmpPaletteInstall install, void* context) {
   if (fileBytes < kBmpHeaderBytes) return kBmpTooShort;
   const BmpHeader header = BmpReadHeader(file);
-  const uint16_t depth = header.bitCount;
-  if (header.infoSize < kBmpMinInfoBytes) return kBmpBadLayout;
+  const uint16_t depth = header.biBitCount;
+  if (header.biSize < kBmpMinInfoBytes) return kBmpBadLayout;
   if (!IsDepth(depth)) return kBmpBadDepth;
   if (target.paletteMode && depth > 8) return kBmpNeedsFullColour;
-  if (header.compression == kBmpBitFields ? header.colorsUsed != 0 : header.compression != kBmpPlain) {
+  if (header.biCompression == kBmpBitFields ? header.biClrUsed != 0 : header.biCompression != kBmpPlain) {
     return kBmpBadCompression;
   }
   BmpLayout layout;
   if (!BmpFitLayout(header, fileBytes, &layout)) return kBmpBadLayout;
-  const bool bitFields = header.compression == kBmpBitFields;
+  const bool bitFields = header.biCompression == kBmpBitFields;
   if (bitFields && !MasksAccepted(file + layout.maskOffset)) return kBmpBadLayout;
 
   const int32_t x = PlaceCoordinate(target.cursorX, target.width);
   const int32_t y = PlaceCoordinate(target.cursorY, target.height);
-  const int32_t w = ClippedExtent(header.width, x, target.width);
-  const int32_t h = ClippedExtent(header.height, y, target.height);
+  const int32_t w = ClippedExtent(header.biWidth, x, target.width);
+  const int32_t h = ClippedExtent(header.biHeight, y, target.height);
 
   const uint32_t entries = BmpTableEntries(depth);
   const uint8_t* table = file + layout.tableOffset;
@@ -156,7 +156,7 @@ int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelVie
     std::memcpy(source.table[i], table + 4 * i, 3);
   }
   for (int32_t k = 0; k < h; ++k) {
-    const int64_t fileRow = int64_t{header.height} - 1 - k;
+    const int64_t fileRow = int64_t{header.biHeight} - 1 - k;
     const uint8_t* src = bottomRow + static_cast<size_t>(fileRow * layout.rowBytes);
     uint8_t* dst = RowFromTop(target, y + k) + static_cast<ptrdiff_t>(x) * bytesPerPixel;
     if (target.paletteMode) {
@@ -175,22 +175,22 @@ int32_t BmpLoadFile(const char* path, const PixelView& target, uint8_t* paletteB
   if (!ReadFileOnce(path, start, kStartBytes, &got)) return kBmpCannotOpen;
   if (got < kBmpHeaderBytes) return kBmpTooShort;
   if (!BmpHasSignature(start)) return kBmpNotBmp;
-  const uint32_t fileSize = BmpGet32(start + 2);
-  if (fileSize < kBmpHeaderBytes) return kBmpSizeTooSmall;
-  if (fileSize > kBmpMaxFileBytes) return kBmpNoMemory;
+  const uint32_t bfSize = BmpGet32(start + 2);
+  if (bfSize < kBmpHeaderBytes) return kBmpSizeTooSmall;
+  if (bfSize > kBmpMaxFileBytes) return kBmpNoMemory;
   // Cleared first: what a short read leaves undelivered reads as zeros.
-  auto* buffer = static_cast<uint8_t*>(std::calloc(fileSize, 1));
+  auto* buffer = static_cast<uint8_t*>(std::calloc(bfSize, 1));
   if (!buffer) return kBmpNoMemory;
   int32_t status;
-  if (!ReadFileOnce(path, buffer, fileSize, &got)) {
+  if (!ReadFileOnce(path, buffer, bfSize, &got)) {
     status = kBmpCannotOpen;
   } else if (got < kBmpHeaderBytes) {
     status = kBmpTooShort;  // the headers themselves are missing: refuse, draw nothing
   } else {
     // The layout is checked against the buffer actually allocated, not the
     // bfSize of the second read, which may differ if the file changed.
-    status = BmpDrawFileImage(buffer, fileSize, target, paletteBuffer, install, context);
-    if (status == kBmpLoaded && got < fileSize) status = kBmpDrawnShort;
+    status = BmpDrawFileImage(buffer, bfSize, target, paletteBuffer, install, context);
+    if (status == kBmpLoaded && got < bfSize) status = kBmpDrawnShort;
   }
   std::free(buffer);
   return status;
@@ -215,14 +215,14 @@ int32_t BmpReadInfo(const char* path, int32_t facts[kBmpInfoFacts]) {
   if (got < kBmpHeaderBytes) return kBmpInfoTooShort;
   if (!BmpHasSignature(start)) return kBmpInfoNotBmp;
   const BmpHeader header = BmpReadHeader(start);
-  facts[4] = static_cast<int32_t>(header.fileSize);
-  if (header.fileSize < kBmpHeaderBytes) return kBmpInfoSizeTooSmall;
-  facts[0] = CompressionCode(header.compression);
-  facts[1] = header.width;
-  facts[2] = header.height;
-  facts[3] = header.bitCount;
-  facts[5] = header.xPelsPerMeter;
-  facts[6] = header.yPelsPerMeter;
+  facts[4] = static_cast<int32_t>(header.bfSize);
+  if (header.bfSize < kBmpHeaderBytes) return kBmpInfoSizeTooSmall;
+  facts[0] = CompressionCode(header.biCompression);
+  facts[1] = header.biWidth;
+  facts[2] = header.biHeight;
+  facts[3] = header.biBitCount;
+  facts[5] = header.biXPelsPerMeter;
+  facts[6] = header.biYPelsPerMeter;
   return kBmpInfoRead;
 }
 

@@ -13,15 +13,15 @@ constexpr uint32_t kBmpMinInfoBytes = 40;
 enum : uint32_t { kBmpPlain = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3 };
 
 struct BmpHeader {
-  uint32_t fileSize = 0;       // bfSize
-  uint32_t infoSize = 0;       // biSize
-  int32_t width = 0;           // biWidth
-  int32_t height = 0;          // biHeight; rows bottom-up when positive
-  uint16_t bitCount = 0;       // biBitCount
-  uint32_t compression = 0;    // biCompression
-  int32_t xPelsPerMeter = 0;
-  int32_t yPelsPerMeter = 0;
-  uint32_t colorsUsed = 0;     // biClrUsed
+  uint32_t bfSize = 0;
+  uint32_t biSize = 0;
+  int32_t biWidth = 0;
+  int32_t biHeight = 0;         // rows bottom-up when positive
+  uint16_t biBitCount = 0;
+  uint32_t biCompression = 0;
+  int32_t biXPelsPerMeter = 0;
+  int32_t biYPelsPerMeter = 0;
+  uint32_t biClrUsed = 0;
 };
 
 inline uint16_t BmpGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

@@ -187,11 +187,11 @@ TEST(BmpFitLayout, ChecksExactlyWithoutWrapping) {
   };
   for (const Case& c : cases) {
     BmpHeader header;
-    header.width = c.width;
-    header.height = c.height;
-    header.bitCount = c.depth;
-    header.compression = c.compression;
-    header.infoSize = c.infoSize;
+    header.biWidth = c.width;
+    header.biHeight = c.height;
+    header.biBitCount = c.depth;
+    header.biCompression = c.compression;
+    header.biSize = c.infoSize;
     BmpLayout layout;
     EXPECT_EQ(BmpFitLayout(header, c.fileBytes, &layout), c.fits) << c.what;
   }
@@ -199,17 +199,17 @@ TEST(BmpFitLayout, ChecksExactlyWithoutWrapping) {
 
 TEST(BmpFitLayout, PlacesMasksTableAndPixelsAfterTheInfoHeader) {
   BmpHeader header;
-  header.width = 3;
-  header.height = 2;
-  header.bitCount = 4;
-  header.infoSize = 108;
+  header.biWidth = 3;
+  header.biHeight = 2;
+  header.biBitCount = 4;
+  header.biSize = 108;
   BmpLayout layout;
   ASSERT_TRUE(BmpFitLayout(header, 1000, &layout));
   EXPECT_EQ(layout.tableOffset, 14u + 108);
   EXPECT_EQ(layout.pixelOffset, 14u + 108 + 64);
   EXPECT_EQ(layout.rowBytes, 4);
-  header.bitCount = 16;
-  header.compression = kBmpBitFields;
+  header.biBitCount = 16;
+  header.biCompression = kBmpBitFields;
   ASSERT_TRUE(BmpFitLayout(header, 1000, &layout));
   EXPECT_EQ(layout.maskOffset, 14u + 108);
   EXPECT_EQ(layout.pixelOffset, 14u + 108 + 12);
