@@ -39,7 +39,7 @@ constexpr int32_t kBmpInfoSizeTooSmall = -19;  // fact 4 holds bfSize, the other
 // The whole-file buffer is sized from bfSize, which a small file may
 // overstate up to 4 GiB. Above this size no allocation is tried (-16): a
 // 32-bit host rarely has such a block, and a lying header would otherwise
-// claim it. 256 MiB holds a 8192 x 8192 32-bit image.
+// claim it. 256 MiB holds an 8000 x 8000 32-bit image.
 constexpr uint32_t kBmpMaxFileBytes = 256u << 20;
 
 // Facts of BmpReadInfo: compression code, width, height, bit count, bfSize,
