@@ -168,7 +168,11 @@ HORALUX_EXPORT StopClock(int32_t, int32_t, int32_t, int32_t) {
     // without a window got a thread timer, known only by what SetTimer
     // returned.
     const UINT_PTR id = clockWindow ? kClockTimerId : clockTimer;
-    if (!KillTimer(clockWindow, id)) return int32_t{kClockTimerNotRemoved};
+    // A destroyed window took its timer with it: the clock has stopped, and
+    // holding on to the timer would refuse every later start.
+    if (!KillTimer(clockWindow, id) && (!clockWindow || IsWindow(clockWindow))) {
+      return int32_t{kClockTimerNotRemoved};
+    }
     clockTimer = 0;
     return int32_t{kClockOk};
   });

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -155,6 +156,18 @@ TEST_F(ClockEngine, StopClockKillsTheWindowTimerAndReportsFailure) {
   EXPECT_EQ(clock.timersKilled, 2);
   EXPECT_EQ(CallHoralux("_StopClock@16"), 0) << "stopping a stopped clock";
   EXPECT_EQ(clock.timersKilled, 2);
+}
+
+TEST_F(ClockEngine, StopAfterTheWindowWasDestroyedStopsTheClock) {
+  // The timer went with the window: stopping must not hold on to it, or no
+  // later start would ever be accepted.
+  auto gone = std::make_unique<TestScreen>(HiddenScreen(240, 240));
+  ASSERT_EQ(CallHoralux("_StartClock@16", gone->record()), 0);
+  gone.reset();
+  clock.killTimerResult = FALSE;  // what KillTimer says for a destroyed window
+  EXPECT_EQ(CallHoralux("_StopClock@16"), 0);
+  clock.killTimerResult = TRUE;
+  EXPECT_EQ(CallHoralux("_StartClock@16", screen.record()), 0);
 }
 
 TEST_F(ClockEngine, ScreenWithoutWindowGetsAThreadTimerThatStopRemoves) {
