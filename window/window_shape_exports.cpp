@@ -8,8 +8,8 @@
 
 namespace {
 // Asks the system afresh on every call, always in the same order: frame,
-// border, caption, client rectangle, placement (and the screen size last,
-// for the kinds that need it). A failed query leaves its facts at 0.
+// border, caption, client rectangle, placement, and last the screen's width
+// or height for the kind that asks for it. A failed query leaves its facts 0.
 int32_t WindowMetric(int32_t kind, const HostScreen* screen) {
   WindowFacts facts{};
   facts.frame = GetSystemMetrics(SM_CXFRAME);
@@ -29,10 +29,8 @@ int32_t WindowMetric(int32_t kind, const HostScreen* screen) {
   facts.maxY = placement.ptMaxPosition.y;
   facts.normalLeft = placement.rcNormalPosition.left;
   facts.normalTop = placement.rcNormalPosition.top;
-  if (MeasureNeedsScreen(kind)) {
-    facts.screenWidth = GetSystemMetrics(SM_CXSCREEN);
-    facts.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  }
+  if (kind == kMeasureScreenWidth) facts.screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  if (kind == kMeasureScreenHeight) facts.screenHeight = GetSystemMetrics(SM_CYSCREEN);
   return SelectWindowMeasure(kind, facts);
 }
 

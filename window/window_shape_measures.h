@@ -46,11 +46,6 @@ struct WindowFacts {
 // The measure of one kind; unknown kinds give the client width.
 int32_t SelectWindowMeasure(int32_t kind, const WindowFacts& facts);
 
-// Whether a kind needs the screen size read.
-inline bool MeasureNeedsScreen(int32_t kind) {
-  return kind == kMeasureScreenWidth || kind == kMeasureScreenHeight;
-}
-
 // _GetSysMet@16's kind (outside 0..13 becomes 0) and its result: a negative
 // measure reaches the script as 0, any other travels negated.
 int32_t SysMetKind(int32_t kind);
