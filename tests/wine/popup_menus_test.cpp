@@ -81,6 +81,10 @@ TestVar Strings(const std::vector<std::string>& texts, uint16_t dim1 = 4) {
 class PopupMenus : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A new window's activation messages would otherwise reach the menu's
+    // loop and close it at once.
+    SetForegroundWindow(screen.hwnd());
+    PumpMessages(50);
     CallHoralux("_DestroyPopup@16", 0);
     track = TrackCall();
   }
