@@ -46,7 +46,9 @@ TEST(PopupDestroyTarget, OnlyTwoHundredFiftySixToTwoHundredSixtyThreeNameOneSlot
   } cases[] = {{256, 0}, {258, 2}, {263, 7}, {255, kPopupEverySlot}, {264, kPopupEverySlot},
                {0, kPopupEverySlot}, {2, kPopupEverySlot}, {7, kPopupEverySlot},
                {-256, kPopupEverySlot}, {256 + 65536, kPopupEverySlot}};
-  for (const auto& c : cases) EXPECT_EQ(PopupDestroyTarget(c.which), c.target) << "which " << c.which;
+  for (const auto& c : cases) {
+    EXPECT_EQ(PopupDestroyTarget(c.which), c.target) << "which " << c.which;
+  }
 }
 
 TEST(PopupItemCount, OnlyALimitBelowTheStringCountCuts) {

@@ -93,7 +93,8 @@ class PopupMenus : public ::testing::Test {
   // The menu of a slot, as _DoPopup@16 hands it to the system (null when
   // the slot is free).
   HMENU MenuOf(int32_t slot) {
-    ImportRedirect fake("user32.dll", "TrackPopupMenu", reinterpret_cast<void*>(FakeTrackPopupMenu));
+    ImportRedirect fake("user32.dll", "TrackPopupMenu",
+                        reinterpret_cast<void*>(FakeTrackPopupMenu));
     track = TrackCall();
     const int32_t status = CallHoralux("_DoPopup@16", screen.record(), 0, 0, slot);
     if (status == kSlotFree) return nullptr;
@@ -259,7 +260,9 @@ TEST_F(PopupMenus, FreeSlotsAreNeverShown) {
 
 TEST_F(PopupMenus, DestroyOneSlotOrEverySlot) {
   TestVar var = Strings({"m"});
-  for (int32_t slot : {0, 2, 5}) ASSERT_EQ(CallHoralux("_CreatePopup@16", var.record(), 0, slot), 0);
+  for (int32_t slot : {0, 2, 5}) {
+    ASSERT_EQ(CallHoralux("_CreatePopup@16", var.record(), 0, slot), 0);
+  }
   HMENU m0 = MenuOf(0), m2 = MenuOf(2), m5 = MenuOf(5);
 
   EXPECT_EQ(CallHoralux("_DestroyPopup@16", 258), 0);

@@ -152,27 +152,38 @@ TEST(GetSysMet, ShowStateChoosesThePositionAndNegativesBecomeZero) {
   }
 }
 
-TEST(GetSysMet, ARealMaximizedWindowReportsItsMaximizedPosition) {
-  TestScreen screen;
-  ShowWindow(screen.hwnd(), SW_MAXIMIZE);
-  PumpMessages(30);
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(screen.hwnd(), &placement);
-  ASSERT_EQ(placement.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
-  // Wine's maximized position is (-1, -1): the script receives 0.
-  EXPECT_EQ(SysMet(screen, 8), -std::max<int>(0, placement.ptMaxPosition.x));
-  EXPECT_EQ(SysMet(screen, 11), -std::max<int>(0, placement.ptMaxPosition.y + Caption() + 3));
-  RECT client{};
-  GetClientRect(screen.hwnd(), &client);
-  EXPECT_EQ(SysMet(screen, 0), -client.right);
+TEST(GetSysMet, RealMinimizedAndMaximizedWindowsReportThatPosition) {
+  const struct {
+    int command;
+    UINT showCmd;
+    bool minimized;
+  } cases[] = {{SW_MAXIMIZE, SW_SHOWMAXIMIZED, false}, {SW_MINIMIZE, SW_SHOWMINIMIZED, true}};
+  for (const auto& k : cases) {
+    TestScreen screen;
+    ShowWindow(screen.hwnd(), k.command);
+    PumpMessages(30);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    GetWindowPlacement(screen.hwnd(), &placement);
+    ASSERT_EQ(placement.showCmd, k.showCmd) << "command " << k.command;
+    // Wine's maximized position is (-1, -1): the script receives 0.
+    const POINT at = k.minimized ? placement.ptMinPosition : placement.ptMaxPosition;
+    EXPECT_EQ(SysMet(screen, 8), -std::max<int>(0, at.x)) << "command " << k.command;
+    EXPECT_EQ(SysMet(screen, 9), -std::max<int>(0, at.y)) << "command " << k.command;
+    EXPECT_EQ(SysMet(screen, 11), -std::max<int>(0, at.y + Caption() + 3))
+        << "command " << k.command;
+    RECT client{};
+    GetClientRect(screen.hwnd(), &client);
+    EXPECT_EQ(SysMet(screen, 0), -client.right) << "command " << k.command;
+  }
 }
 
 TEST(GetSysMet, AsksTheSystemInAFixedOrderEveryTime) {
   TestScreen screen;
   ImportRedirect metrics("user32.dll", "GetSystemMetrics",
                          reinterpret_cast<void*>(LoggedGetSystemMetrics));
-  ImportRedirect client("user32.dll", "GetClientRect", reinterpret_cast<void*>(LoggedGetClientRect));
+  ImportRedirect client("user32.dll", "GetClientRect",
+                        reinterpret_cast<void*>(LoggedGetClientRect));
   ImportRedirect placement("user32.dll", "GetWindowPlacement",
                            reinterpret_cast<void*>(LoggedGetWindowPlacement));
   realGetSystemMetrics = reinterpret_cast<decltype(realGetSystemMetrics)>(metrics.original());
@@ -279,8 +290,8 @@ TEST(SetPolygon, ShiftsTheScriptsPointsInPlace) {
     TestVar var = Points(kTriangle);
     EXPECT_EQ(CallHoralux("_SetPolygon@16", var.record(), 3, k.offset), 0);
     for (size_t i = 0; i < kTriangle.size(); ++i) {
-      EXPECT_EQ(var.Int(2 * i), kTriangle[i].x + k.dx) << "offset " << k.offset << " point " << i;
-      EXPECT_EQ(var.Int(2 * i + 1), kTriangle[i].y + k.dy) << "offset " << k.offset << " point " << i;
+      EXPECT_EQ(var.Int(2 * i), kTriangle[i].x + k.dx) << "offset " << k.offset << " x " << i;
+      EXPECT_EQ(var.Int(2 * i + 1), kTriangle[i].y + k.dy) << "offset " << k.offset << " y " << i;
     }
     EXPECT_TRUE(var.GuardIntact());
     EXPECT_EQ(CallHoralux("_PolyRgn@16", screen.record(), 0), 0);
