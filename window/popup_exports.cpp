@@ -1,0 +1,95 @@
+// Popup menus built from the script's string arrays, kept in eight slots
+// until the script destroys them.
+#include <new>
+
+#include "host/exports.h"
+#include "host/host_records.h"
+#include "window/popup_items.h"
+
+HMENU popupMenus[kPopupSlotCount];
+int32_t popupInUse[kPopupSlotCount];
+
+namespace {
+bool SlotInUse(int32_t slot) { return popupInUse[slot] == kPopupInUseMarker; }
+
+void AppendLabel(HMENU menu, UINT id, const PopupLabel& label) noexcept {
+  if (label.terminated) {
+    AppendMenuA(menu, MF_STRING, id, label.text);
+    return;
+  }
+  // The script's buffer lacks its terminator: the system must not read on.
+  char* copy = new (std::nothrow) char[label.length + 1];
+  if (!copy) return;  // a failed append is ignored like any other
+  for (size_t i = 0; i < label.length; ++i) copy[i] = label.text[i];
+  copy[label.length] = '\0';
+  AppendMenuA(menu, MF_STRING, id, copy);
+  delete[] copy;
+}
+
+void FillPopup(HMENU menu, const HostVar* var, uint32_t items) noexcept {
+  const auto* strings = static_cast<const char*>(var->data);
+  const size_t stringBytes = static_cast<size_t>(var->dim1) * 4u;
+  uint32_t nextId = 1;
+  for (uint32_t i = 0; i < items; ++i) {
+    const PopupEntry entry = PopupEntryAt(strings, stringBytes, i, nextId);
+    if (entry.separator) {
+      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    } else {
+      AppendLabel(menu, entry.id, entry.label);
+    }
+  }
+}
+
+void DestroySlot(int32_t slot) {
+  DestroyMenu(popupMenus[slot]);
+  popupMenus[slot] = nullptr;
+  popupInUse[slot] = 0;
+}
+}  // namespace
+
+HORALUX_EXPORT CreatePopup(HostVar* var, int32_t limit, int32_t slotArg, int32_t) {
+  return GuardExport(kPopupCreateFailed, [&]() -> int32_t {
+    const int32_t slot = PopupSlot(slotArg);
+    if (SlotInUse(slot)) return kPopupSlotInUse;  // before the type test: the menu stays
+    if (var->type != kHostVarString) return kPopupNotStrings;
+    const uint32_t items = PopupItemCount(limit, var->dim2);
+    HMENU menu = CreatePopupMenu();
+    if (!menu) return kPopupCreateFailed;
+    popupMenus[slot] = menu;
+    FillPopup(menu, var, items);
+    popupInUse[slot] = kPopupInUseMarker;
+    return kPopupOk;
+  });
+}
+
+HORALUX_EXPORT DoPopup(HostScreen* screen, int32_t x, int32_t y, int32_t slotArg) {
+  return GuardExport(0, [&]() -> int32_t {
+    const int32_t slot = PopupSlot(slotArg);
+    if (!SlotInUse(slot)) return kPopupSlotFree;
+    // TPM_RETURNCMD alone: left- and top-aligned at (x, y), left button, no
+    // WM_COMMAND to the owner.
+    const BOOL picked =
+        TrackPopupMenu(popupMenus[slot], TPM_RETURNCMD, x, y, 0, screen->hwnd, nullptr);
+    return static_cast<int32_t>(0u - static_cast<uint32_t>(picked));
+  });
+}
+
+HORALUX_EXPORT DestroyPopup(int32_t which, int32_t, int32_t, int32_t) {
+  return GuardExport(kPopupNothingDestroyed, [&]() -> int32_t {
+    const int32_t target = PopupDestroyTarget(which);
+    if (target != kPopupEverySlot) {
+      if (!SlotInUse(target)) return kPopupNothingDestroyed;
+      DestroySlot(target);
+      return kPopupOk;
+    }
+    bool destroyed = false;
+    for (int32_t slot = 0; slot < kPopupSlotCount; ++slot) {
+      if (SlotInUse(slot)) {
+        DestroySlot(slot);
+        destroyed = true;
+      }
+      popupInUse[slot] = 0;
+    }
+    return destroyed ? kPopupOk : kPopupNothingDestroyed;
+  });
+}

@@ -1,0 +1,3 @@
+horalux_portable_sources(window_shape_measures.cpp window_shape_ellipse.cpp window_shape_polygon.cpp)
+horalux_dll_sources(window_shape_exports.cpp)
+horalux_exports(window_shape.def)
