@@ -4,10 +4,10 @@
 
 #include "clock/clock_settings.h"
 #include "clock/settings_store.h"
+#include "core/module_state.h"
 #include "host/exports.h"
 #include "host/host_records.h"
 #include "resources/dialog_ids.h"
-#include "core/module_state.h"
 
 int32_t dialogLeft = 0;
 int32_t dialogTop = 0;
