@@ -1,0 +1,213 @@
+// The clock app: plays the host interpreter and its clock script. It opens a
+// window with a 240 x 240 client area, makes the face, clock and strip
+// screens, loads the pictures into them, hands them to HORALUX.hpi, sets the
+// alarm from the command line, starts the clock and runs the message loop
+// until the window closes.
+//
+//   clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR]
+//            [--seconds N] [--screenshot FILE.png]
+//
+// --seconds closes the window after N seconds; --screenshot then saves what
+// the window shows just before it closes.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "clock/clock_status.h"
+#include "clockapp/app_pictures.h"
+#include "clockapp/app_screens.h"
+
+namespace {
+constexpr int kClientSize = 240;
+constexpr UINT_PTR kCloseTimer = 7;  // the clock's own timer is identifier 0
+
+struct Options {
+  bool alarm = false;
+  int alarmHour = 0, alarmMinute = 0, alarmSecond = 0;
+  std::string sound;
+  std::string assets;
+  int seconds = 0;
+  std::string screenshot;
+};
+
+struct App {
+  HMODULE library = nullptr;
+  HWND window = nullptr;
+  AppScreen face, clock, strip;
+  Options options;
+  bool screenshotFailed = false;
+} app;
+
+using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
+
+int32_t Call(const char* name, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(app.library, name)));
+  if (!fn) {
+    std::fprintf(stderr, "HORALUX.hpi has no %s\n", name);
+    return INT32_MIN;
+  }
+  const int32_t status = fn(a, b, c, d);
+  if (status != kClockOk) {
+    std::fprintf(stderr, "%s: %d (%s)\n", name, status, ClockStatusText(name, status));
+  }
+  return status;
+}
+
+std::string ExeFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  char* slash = std::strrchr(path, '\\');
+  if (slash) *slash = '\0';
+  return path;
+}
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--alarm" && hasValue) {
+      o.alarm = std::sscanf(argv[++i], "%d:%d:%d", &o.alarmHour, &o.alarmMinute, &o.alarmSecond) >= 2;
+      if (!o.alarm) return false;
+    } else if (arg == "--sound" && hasValue) {
+      o.sound = argv[++i];
+    } else if (arg == "--assets" && hasValue) {
+      o.assets = argv[++i];
+    } else if (arg == "--seconds" && hasValue) {
+      o.seconds = std::atoi(argv[++i]);
+    } else if (arg == "--screenshot" && hasValue) {
+      o.screenshot = argv[++i];
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_PAINT: {
+      // The host shows its image again whenever the window needs painting.
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      const HostScreen& r = app.clock.record;
+      if (r.hdc) BitBlt(dc, 0, 0, r.viewWidth, r.viewHeight, r.hdc, r.viewX, r.viewY, SRCCOPY);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_TIMER:
+      if (wp == kCloseTimer) {
+        KillTimer(hwnd, kCloseTimer);
+        if (!app.options.screenshot.empty()) {
+          char title[256] = {};
+          GetWindowTextA(hwnd, title, sizeof title);
+          if (SaveWindowPng(hwnd, app.options.screenshot)) {
+            std::printf("screenshot of \"%s\" saved as %s\n", title, app.options.screenshot.c_str());
+          } else {
+            std::fprintf(stderr, "cannot save %s\n", app.options.screenshot.c_str());
+            app.screenshotFailed = true;
+          }
+          std::fflush(stdout);
+        }
+        DestroyWindow(hwnd);
+        return 0;
+      }
+      break;
+    case WM_DESTROY:
+      // As the host's script does when its window closes: the timer belongs
+      // to this window.
+      Call("_StopClock@16");
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+HWND MakeWindow() {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIcon(nullptr, IDI_APPLICATION);
+  wc.lpszClassName = "HoraluxClock";
+  if (!RegisterClassA(&wc)) return nullptr;
+  const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  RECT frame{0, 0, kClientSize, kClientSize};
+  AdjustWindowRect(&frame, style, FALSE);
+  return CreateWindowExA(0, wc.lpszClassName, "HORALUX clock", style, 80, 80,
+                         frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                         wc.hInstance, nullptr);
+}
+
+int Run() {
+  const std::string folder = ExeFolder();
+  const std::string assets = app.options.assets.empty() ? folder : app.options.assets;
+  app.library = LoadLibraryA((folder + "\\HORALUX.hpi").c_str());
+  if (!app.library) {
+    std::fprintf(stderr, "cannot load HORALUX.hpi from %s\n", folder.c_str());
+    return 1;
+  }
+  app.window = MakeWindow();
+  if (!app.window) return 1;
+  if (!MakeScreen(app.face, kClientSize, kClientSize, nullptr) ||
+      !MakeScreen(app.clock, kClientSize, kClientSize, app.window) ||
+      !MakeScreen(app.strip, 128, 12, nullptr)) {
+    std::fprintf(stderr, "cannot make the screens\n");
+    return 1;
+  }
+  const struct {
+    AppScreen* screen;
+    const char* file;
+  } pictures[] = {{&app.face, "clock_face.bmp"}, {&app.strip, "clock_digits.bmp"}};
+  for (const auto& p : pictures) {
+    const std::string path = assets + "\\" + p.file;
+    if (!LoadPicture(&p.screen->record, path)) {
+      std::fprintf(stderr, "cannot load %s\n", path.c_str());
+      return 1;
+    }
+  }
+  if (Call("_SetImageBM@16", reinterpret_cast<intptr_t>(&app.face.record)) != kClockOk) return 1;
+  if (Call("_SetNumImg@16", reinterpret_cast<intptr_t>(&app.strip.record)) != kClockOk) return 1;
+  if (!app.options.sound.empty() &&
+      Call("_SetSoundFName@16", 0, reinterpret_cast<intptr_t>(app.options.sound.c_str())) != kClockOk) {
+    return 1;
+  }
+  if (app.options.alarm) {
+    Call("_SetAlarm@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
+  }
+  if (Call("_StartClock@16", reinterpret_cast<intptr_t>(&app.clock.record)) != kClockOk) return 1;
+
+  ShowWindow(app.window, SW_SHOWNORMAL);
+  UpdateWindow(app.window);
+  if (app.options.seconds > 0) {
+    SetTimer(app.window, kCloseTimer, static_cast<UINT>(app.options.seconds) * 1000u, nullptr);
+  }
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return app.screenshotFailed ? 1 : 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!ParseOptions(argc, argv, app.options)) {
+    std::fprintf(stderr,
+                 "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR]\n"
+                 "                [--seconds N] [--screenshot FILE.png]\n");
+    return 2;
+  }
+  const int status = Run();
+  // The screens outlive the clock: it was stopped with its window.
+  FreeScreen(app.face);
+  FreeScreen(app.clock);
+  FreeScreen(app.strip);
+  return status;
+}

@@ -1,0 +1,65 @@
+// Arbitrary bytes as a BMP file: decoded from memory into both screen kinds,
+// then loaded from a file and read for its header facts. ASan reports any
+// read or write outside the file buffer, the screens or the palette buffer.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/bmp_decode.h"
+#include "image/bmp_layout.h"
+
+namespace {
+struct Screen {
+  std::vector<uint8_t> pixels;
+  PixelView view;
+  Screen(int32_t width, int32_t height, bool palette, int32_t cursorX, int32_t cursorY) {
+    view.width = width;
+    view.height = height;
+    view.paletteMode = palette;
+    view.stride = HostRowStride(width, palette ? 1 : 3);
+    view.cursorX = cursorX;
+    view.cursorY = cursorY;
+    pixels.resize(static_cast<size_t>(view.stride) * height);
+    view.pixels = pixels.data();
+  }
+};
+
+void CheckPalette(void*, int32_t count, const uint8_t* rgb) {
+  if (count != 2 && count != 16 && count != 256) __builtin_trap();
+  volatile uint8_t sink = rgb[3 * count - 1];  // the whole run must be readable
+  (void)sink;
+}
+
+const std::string& FuzzPath() {
+  static const std::string path = "/tmp/horalux-bmp-fuzz-" + std::to_string(getpid()) + ".bmp";
+  return path;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // An exactly sized copy, so ASan sees the buffer's end.
+  std::vector<uint8_t> file(data, data + size);
+  const uint8_t pick = size ? data[size - 1] : 0;
+  Screen colour(37, 29, false, pick % 40, pick / 8);
+  Screen indexed(23, 19, true, pick / 16, pick % 20);
+  std::vector<uint8_t> palette(768);
+  BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), colour.view, palette.data(), CheckPalette, nullptr);
+  BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), indexed.view, palette.data(), CheckPalette, nullptr);
+
+  // The file path too, unless bfSize asks for a buffer beyond what a fuzz
+  // run should clear every time.
+  if (size >= kBmpHeaderBytes && BmpGet32(data + 2) > (1u << 20)) return 0;
+  if (FILE* out = std::fopen(FuzzPath().c_str(), "wb")) {
+    std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    BmpLoadFile(FuzzPath().c_str(), indexed.view, palette.data(), CheckPalette, nullptr);
+    BmpLoadFile(FuzzPath().c_str(), colour.view, nullptr, nullptr, nullptr);
+    int32_t facts[kBmpInfoFacts];
+    BmpReadInfo(FuzzPath().c_str(), facts);
+    std::remove(FuzzPath().c_str());  // libFuzzer ends without running atexit handlers
+  }
+  return 0;
+}

@@ -1,0 +1,45 @@
+// Seed corpus of the JPEG fuzz target: the fixture writer's streams of every
+// kind, plain and behind other data, whole and cut.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/jpeg_writer.h"
+
+namespace {
+void Save(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
+  if (!file) return;
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const JpegKind kinds[] = {JpegKind::kBaseline, JpegKind::kProgressive, JpegKind::kGrey, JpegKind::kCmyk};
+  const char* names[] = {"baseline", "progressive", "grey", "cmyk"};
+  for (int k = 0; k < 4; ++k) {
+    for (int size : {1, 9, 40}) {
+      JpegSpec spec;
+      spec.kind = kinds[k];
+      spec.width = size;
+      spec.height = size * 3 / 4 + 1;
+      spec.quality = 50;
+      spec.jfif = kinds[k] != JpegKind::kCmyk;
+      spec.exif = size == 9;
+      std::vector<uint8_t> stream = WriteJpeg(spec);
+      std::string base = std::string(names[k]) + "-" + std::to_string(size);
+      Save(dir, base + ".jpg", stream);
+      Save(dir, base + "-cut.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));
+      std::vector<uint8_t> packed(300, 'x');
+      packed.insert(packed.end(), stream.begin(), stream.end());
+      Save(dir, base + "-packed.dat", packed);
+    }
+  }
+  return 0;
+}

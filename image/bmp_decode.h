@@ -1,0 +1,73 @@
+#pragma once
+// The BMP loader's portable core: reads a BMP file through the file-reading
+// layer and converts it straight into a view of a screen's pixels, exactly
+// as _BmpLoad@16 does; reads the seven header facts of _BmpInfo@16.
+//
+// A palette screen gets index bytes, and its colour table goes through the
+// install callback (the DLL's glue passes SetScreenPalette; a tool may
+// record it). Not reentrant: one module-wide file handle serves every read.
+#include <cstdint>
+
+#include "core/pixel_view.h"
+
+// Statuses of BmpLoadFile (and _BmpLoad@16).
+constexpr int32_t kBmpLoaded = 0;
+constexpr int32_t kBmpCannotOpen = -1;         // first or second opening
+// Fewer than 58 bytes at the start of the file; also when the second read
+// delivers fewer than 58 (the file shrank between the reads): nothing drawn.
+constexpr int32_t kBmpTooShort = -2;
+constexpr int32_t kBmpNotBmp = -3;             // not "BM", or first reserved field not 0
+constexpr int32_t kBmpSizeTooSmall = -4;       // bfSize below 58
+// No memory for the whole-file buffer, or bfSize above kBmpMaxFileBytes.
+constexpr int32_t kBmpNoMemory = -16;
+constexpr int32_t kBmpDrawnShort = -32;        // drawn, but the file is shorter than bfSize
+constexpr int32_t kBmpBadDepth = -256;         // bits per pixel not 1, 4, 8, 16, 24, 32
+constexpr int32_t kBmpBadCompression = -257;   // run-length/unknown, or bit fields with colours
+// Info header below 40 bytes, layout not inside the file buffer, masks refused.
+constexpr int32_t kBmpBadLayout = -259;
+constexpr int32_t kBmpNeedsFullColour = -512;  // 16/24/32 bits on a palette screen
+
+// Statuses of BmpReadInfo (and _BmpInfo@16).
+constexpr int32_t kBmpInfoRead = 0;
+constexpr int32_t kBmpInfoNotIntegers = -1;    // export only: not an integer variable
+constexpr int32_t kBmpInfoTooFewElements = -2; // export only: fewer than 7 elements
+constexpr int32_t kBmpInfoCannotOpen = -16;
+constexpr int32_t kBmpInfoTooShort = -17;
+constexpr int32_t kBmpInfoNotBmp = -18;
+constexpr int32_t kBmpInfoSizeTooSmall = -19;  // fact 4 holds bfSize, the others untouched
+
+// The whole-file buffer is sized from bfSize, which a small file may
+// overstate up to 4 GiB. Above this size no allocation is tried (-16): a
+// 32-bit host rarely has such a block, and a lying header would otherwise
+// claim it. 256 MiB holds an 8000 x 8000 32-bit image.
+constexpr uint32_t kBmpMaxFileBytes = 256u << 20;
+
+// Facts of BmpReadInfo: compression code, width, height, bit count, bfSize,
+// horizontal and vertical resolution.
+constexpr int kBmpInfoFacts = 7;
+enum : int32_t { kBmpCodePlain = 0, kBmpCodeBitFields = 1, kBmpCodeRle4 = 2, kBmpCodeRle8 = 3,
+                 kBmpCodeOther = 0xFFFF };
+
+// Receives count (2^D) RGB triples for a palette screen.
+using BmpPaletteInstall = void (*)(void* context, int32_t count, const uint8_t* rgbTriples);
+
+// Loads the file at path into target at its drawing position. In a palette
+// screen the colour table is written to paletteBuffer (3 x 2^D bytes; when
+// null, a scratch block of the loader's own is used and nothing is written
+// to the caller) and handed to install. Returns a kBmp... status.
+int32_t BmpLoadFile(const char* path, const PixelView& target, uint8_t* paletteBuffer,
+                    BmpPaletteInstall install, void* context);
+
+// The conversion half of BmpLoadFile on a whole file already in memory:
+// file holds fileBytes bytes, the size the layout must fit into (bfSize in
+// the file is not consulted). Returns kBmpLoaded or a refusal status.
+int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target,
+                         uint8_t* paletteBuffer, BmpPaletteInstall install, void* context);
+
+// Reads the header facts into facts[0..6] (only facts[4] on
+// kBmpInfoSizeTooSmall, none on the other failures). Returns a kBmpInfo... status.
+int32_t BmpReadInfo(const char* path, int32_t facts[kBmpInfoFacts]);
+
+// A sentence for a status of either function, for people.
+const char* BmpLoadStatusText(int32_t status);
+const char* BmpInfoStatusText(int32_t status);

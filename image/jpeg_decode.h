@@ -1,0 +1,77 @@
+#pragma once
+// JPEG loading on libjpeg (release 6b API): decodes a stream from a file into
+// a full-colour pixel view at its drawing position, and probes a stream's
+// size. Portable: the DLL's exports and native tools call the same functions,
+// so a native program decodes exactly as _JpegLoad@16 would.
+//
+// A stream may start at a byte offset of the file; a negative offset asks for
+// a search of the JFIF identifier in the file's first 10240 bytes.
+#include <cstdint>
+
+#include "core/pixel_view.h"
+
+// Export statuses (the values scripts see).
+enum : int32_t {
+  kJpegOk = 0,
+  kJpegCannotOpen = -1,       // the file cannot be opened
+  kJpegBadStream = -2,        // load: seek failed or libjpeg gave a fatal error
+  kJpegBadHeader = -3,        // size: libjpeg gave a fatal error on header/start
+  kJpegSearchFailed = -128,   // offset search: under 64 bytes, or "JFIF" too near the start
+  kJpegCaughtException = -128,  // load: an exception ended the decode
+  kJpegWrongTarget = -255,    // palette screen, or a variable that cannot take the size
+};
+
+// Results of the inner steps (returned negated by the exports).
+enum : int32_t {
+  kJpegStepOk = 0,
+  kJpegStepCannotOpen = 1,
+  kJpegStepBadStream = 2,     // seek failed, or a fatal library error while decoding
+  kJpegStepBadHeader = 3,     // probe: fatal library error
+  kJpegStepException = 128,
+};
+
+// Where decoded rows go; module-wide, set afresh by every load.
+struct JpegTarget {
+  uint8_t* rowPtr;      // next screen row to write, at the drawing column
+  int32_t rowStride;    // bytes per screen row
+  int32_t rowsDone;     // rows written so far
+  int32_t rowLimit;     // rows from the drawing row to the bottom
+  int32_t colLimit;     // pixels from the drawing column to the right edge
+  int32_t components;   // samples per decoded pixel
+};
+extern JpegTarget jpegTarget;
+
+// The whole load as the export does it: -255 for a palette view, else places
+// the target at the view's drawing position, resolves a negative offset and
+// decodes. Returns an export status.
+int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option, int32_t offset);
+
+// The size query as the export does it after its variable checks: width and
+// height are 0 unless the status is kJpegOk.
+int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t* height);
+
+// A person's sentence for a status of either export.
+const char* JpegStatusText(int32_t status);
+
+// Offset of the JFIF stream in the file's first 10240 bytes: 0 when none is
+// found, -1 when the file cannot be opened, -128 when the search fails.
+int32_t FindJfifOffset(const char* path);
+
+// Decodes the stream at offset into jpegTarget through JpegPutRow. The low
+// four bits of option choose the inverse DCT (1 accurate, 2 fast, 3 float).
+// Returns a kJpegStep* result: 0, 1, 2 or 128.
+int32_t JpegDecode(const char* path, int32_t option, int32_t offset);
+
+// Receives one decoded row of count pixels; returns nonzero to stop decoding.
+using JpegRowSink = int32_t (*)(const uint8_t* row, int32_t count);
+
+// JpegDecode with another row sink (tests reach the exception guard with it).
+int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink);
+
+// Reads the stream's header; on 0 gives the output width and height.
+// Returns 0, 1, 2 or 3.
+int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height);
+
+// The loader's row sink: writes one row into jpegTarget, clipped at the right
+// edge; returns 1 once rowLimit rows are written.
+int32_t JpegPutRow(const uint8_t* row, int32_t count);

@@ -1,0 +1,46 @@
+// The JPEG exports: host records in, portable loader calls out.
+#include <cstdint>
+
+#include "host/exports.h"
+#include "host/host_records.h"
+#include "host/host_view.h"
+#include "image/jpeg_decode.h"
+
+namespace {
+// _JpegSize@16 writes elements 0 and 1; a shorter variable is refused with
+// the status of a variable that cannot take the result, and nothing is written.
+constexpr uint16_t kJpegSizeElements = 2;
+
+const char kIjgText[] =
+    "HORALUX.hpi - support library for the desktop clock script.\n"
+    "Copyright (C) the HORALUX developers. All rights reserved.\n"
+    "----\n"
+    "This software is based in part on the work of the Independent JPEG Group.";
+}  // namespace
+
+HORALUX_EXPORT JpegLoad(HostScreen* screen, const char* path, int32_t option, int32_t offset) {
+  return GuardExport(kJpegCaughtException, [&] {
+    return JpegLoadIntoView(ViewOfScreen(screen), path, option, offset);
+  });
+}
+
+HORALUX_EXPORT JpegSize(HostVar* variable, const char* path, int32_t offset, int32_t) {
+  return GuardExport(kJpegCaughtException, [&] {
+    if (variable->type != kHostVarInteger || variable->dim1 < kJpegSizeElements) {
+      return static_cast<int32_t>(kJpegWrongTarget);
+    }
+    int32_t* size = static_cast<int32_t*>(variable->data);
+    size[0] = 0;
+    size[1] = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t status = JpegSizeOfFile(path, offset, &width, &height);
+    size[0] = width;
+    size[1] = height;
+    return status;
+  });
+}
+
+extern "C" int32_t IJG_Lib() {
+  return MessageBoxA(nullptr, kIjgText, "Copyright", MB_OK | MB_ICONINFORMATION);
+}

@@ -1,0 +1,703 @@
+// The BMP loader's portable core on files made by the test BMP writer,
+// drawn into a simulated screen with guard bytes around it.
+#include "image/bmp_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "image/bmp_layout.h"
+#include "tests/fixtures/bmp_writer.h"
+
+namespace {
+constexpr uint8_t kScreenFill = 0xA5;
+constexpr uint8_t kPaletteFill = 0x5A;
+constexpr size_t kGuard = 64;
+
+// A screen as the host lays it out (rows bottom-up, 4-byte padded), with
+// guard bytes before and after its pixel memory.
+class SimScreen {
+ public:
+  SimScreen(int32_t width, int32_t height, bool palette) {
+    view_.width = width;
+    view_.height = height;
+    view_.paletteMode = palette;
+    view_.stride = HostRowStride(width, palette ? 1 : 3);
+    memory_.assign(2 * kGuard + static_cast<size_t>(view_.stride) * height, kScreenFill);
+    view_.pixels = memory_.data() + kGuard;
+  }
+  PixelView& view() { return view_; }
+  const uint8_t* Pixel(int32_t x, int32_t y) {
+    return RowFromTop(view_, y) + x * BytesPerPixel(view_);
+  }
+  uint32_t Rgb(int32_t x, int32_t y) {
+    const uint8_t* p = Pixel(x, y);
+    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
+  }
+  bool Untouched(int32_t x, int32_t y) {
+    const uint8_t* p = Pixel(x, y);
+    for (int32_t i = 0; i < BytesPerPixel(view_); ++i) {
+      if (p[i] != kScreenFill) return false;
+    }
+    return true;
+  }
+  bool AllUntouched() const {
+    for (uint8_t b : memory_) {
+      if (b != kScreenFill) return false;
+    }
+    return true;
+  }
+  bool GuardsIntact() const {
+    for (size_t i = 0; i < kGuard; ++i) {
+      if (memory_[i] != kScreenFill || memory_[memory_.size() - 1 - i] != kScreenFill) return false;
+    }
+    return true;
+  }
+
+ private:
+  PixelView view_;
+  std::vector<uint8_t> memory_;
+};
+
+// The palette install callback's record, and the caller's palette buffer
+// with room to spare so a write past 3 x 2^D bytes shows.
+struct PaletteLog {
+  int calls = 0;
+  int32_t count = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<uint8_t> buffer = std::vector<uint8_t>(1024, kPaletteFill);
+};
+
+void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
+  auto* log = static_cast<PaletteLog*>(context);
+  ++log->calls;
+  log->count = count;
+  log->rgb.assign(rgb, rgb + 3 * count);
+}
+
+class TempFile {
+ public:
+  explicit TempFile(const std::vector<uint8_t>& bytes) {
+    char pattern[] = "/tmp/horalux-bmp-XXXXXX";
+    int fd = mkstemp(pattern);
+    path_ = pattern;
+    if (fd >= 0) {
+      if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+        path_ += ".unwritten";
+      }
+      close(fd);
+    }
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+int32_t Load(const std::vector<uint8_t>& bytes, SimScreen& screen, PaletteLog& palette) {
+  TempFile file(bytes);
+  return BmpLoadFile(file.path(), screen.view(), palette.buffer.data(), RecordPalette, &palette);
+}
+
+std::string Describe(int32_t status) {
+  return std::to_string(status) + " (" + BmpLoadStatusText(status) + ")";
+}
+
+// Compares the whole image (it fits the screen at 0, 0) with the writer's values.
+void ExpectImage(const BmpImage& image, SimScreen& screen, int32_t atX = 0, int32_t atY = 0) {
+  int mismatches = 0;
+  for (int32_t y = 0; y < image.height && mismatches < 5; ++y) {
+    for (int32_t x = 0; x < image.width && mismatches < 5; ++x) {
+      if (screen.view().paletteMode) {
+        const uint32_t got = *screen.Pixel(atX + x, atY + y);
+        if (got != image.Pixel(x, y)) {
+          ++mismatches;
+          ADD_FAILURE() << "index at " << x << "," << y << ": got " << got << " want " << image.Pixel(x, y);
+        }
+      } else if (screen.Rgb(atX + x, atY + y) != BmpExpectedRgb(image, x, y)) {
+        ++mismatches;
+        ADD_FAILURE() << std::hex << "colour at " << std::dec << x << "," << y << std::hex << ": got "
+                      << screen.Rgb(atX + x, atY + y) << " want " << BmpExpectedRgb(image, x, y);
+      }
+    }
+  }
+}
+
+std::vector<uint8_t> RgbTriples(const BmpImage& image) {
+  std::vector<uint8_t> rgb;
+  for (uint32_t c : image.table) {
+    rgb.push_back(static_cast<uint8_t>(c >> 16));
+    rgb.push_back(static_cast<uint8_t>(c >> 8));
+    rgb.push_back(static_cast<uint8_t>(c));
+  }
+  return rgb;
+}
+
+// ------------------------------------------------------------ layout arithmetic
+
+TEST(BmpRowBytes, RoundsBitsUpToBytesAndBytesUpToFour) {
+  struct Case {
+    int32_t width;
+    uint16_t depth;
+    int64_t bytes;
+  } cases[] = {
+      {1, 1, 4},   {32, 1, 4},  {33, 1, 8},   {7, 4, 4},     {9, 4, 8},
+      {3, 8, 4},   {5, 8, 8},   {3, 16, 8},   {1, 24, 4},    {5, 24, 16},
+      {3, 32, 12}, {0, 24, 0},
+      // Negative widths: the division truncates toward zero, then the two low
+      // bits are cleared in two's complement.
+      {-1, 24, 0}, {-5, 8, -4}, {-2, 32, -4},
+      {INT32_MAX, 32, 8589934588LL}, {INT32_MIN, 32, -8589934588LL},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BmpRowBytes(c.width, c.depth), c.bytes) << c.width << " x " << c.depth;
+  }
+}
+
+TEST(BmpFitLayout, ChecksExactlyWithoutWrapping) {
+  struct Case {
+    const char* what;
+    int32_t width, height;
+    uint16_t depth;
+    uint32_t compression, infoSize, fileBytes;
+    bool fits;
+  } cases[] = {
+      {"exact fit 8-bit", 4, 2, 8, 0, 40, 14 + 40 + 1024 + 8, true},
+      {"one byte short", 4, 2, 8, 0, 40, 14 + 40 + 1024 + 7, false},
+      {"exact fit with masks", 2, 2, 16, 3, 40, 14 + 40 + 12 + 8, true},
+      {"masks counted", 2, 2, 16, 3, 40, 14 + 40 + 8, false},
+      {"zero height", 4, 0, 24, 0, 40, 54, true},
+      {"biggest rows", INT32_MAX, INT32_MAX, 32, 0, 40, UINT32_MAX, false},
+      {"negative times negative", INT32_MIN, INT32_MIN, 32, 0, 40, UINT32_MAX, false},
+      {"huge negative rows", INT32_MAX, INT32_MIN, 32, 0, 40, UINT32_MAX, false},
+      {"top-down, sum negative", 16, -100, 24, 0, 40, 100000, false},
+      {"info size near 4 GiB", 1, 1, 24, 0, UINT32_MAX, UINT32_MAX, false},
+      // Rows term negative, sum small: the 1024-byte table would end past
+      // the 700-byte buffer.
+      {"top-down hides the table", 1, -100, 8, 0, 40, 700, false},
+      {"negative width hides the table", -100, 2, 8, 0, 40, 700, false},
+      {"negative width, table inside", -100, 2, 8, 0, 40, 14 + 40 + 1024, true},
+      {"buffer shorter than the file header", 1, 1, 24, 0, 40, 10, false},
+  };
+  for (const Case& c : cases) {
+    BmpHeader header;
+    header.biWidth = c.width;
+    header.biHeight = c.height;
+    header.biBitCount = c.depth;
+    header.biCompression = c.compression;
+    header.biSize = c.infoSize;
+    BmpLayout layout;
+    EXPECT_EQ(BmpFitLayout(header, c.fileBytes, &layout), c.fits) << c.what;
+  }
+}
+
+TEST(BmpFitLayout, PlacesMasksTableAndPixelsAfterTheInfoHeader) {
+  BmpHeader header;
+  header.biWidth = 3;
+  header.biHeight = 2;
+  header.biBitCount = 4;
+  header.biSize = 108;
+  BmpLayout layout;
+  ASSERT_TRUE(BmpFitLayout(header, 1000, &layout));
+  EXPECT_EQ(layout.tableOffset, 14u + 108);
+  EXPECT_EQ(layout.pixelOffset, 14u + 108 + 64);
+  EXPECT_EQ(layout.rowBytes, 4);
+  header.biBitCount = 16;
+  header.biCompression = kBmpBitFields;
+  ASSERT_TRUE(BmpFitLayout(header, 1000, &layout));
+  EXPECT_EQ(layout.maskOffset, 14u + 108);
+  EXPECT_EQ(layout.pixelOffset, 14u + 108 + 12);
+}
+
+// ------------------------------------------------------------ depths and screens
+
+TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
+  for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
+    for (bool paletteScreen : {false, true}) {
+      SCOPED_TRACE(std::to_string(depth) + (paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
+      const BmpImage image = BmpPattern(13, 7, depth);  // odd width: partial bytes and padding
+      SimScreen screen(20, 10, paletteScreen);
+      PaletteLog palette;
+      const int32_t status = Load(WriteBmp(image), screen, palette);
+      if (paletteScreen && depth > 8) {
+        EXPECT_EQ(status, kBmpNeedsFullColour) << Describe(status);
+        EXPECT_TRUE(screen.AllUntouched());
+        EXPECT_EQ(palette.calls, 0);
+        EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill));
+        continue;
+      }
+      ASSERT_EQ(status, kBmpLoaded) << Describe(status);
+      ExpectImage(image, screen);
+      EXPECT_TRUE(screen.Untouched(13, 0)) << "right of the image";
+      EXPECT_TRUE(screen.Untouched(0, 7)) << "below the image";
+      EXPECT_TRUE(screen.GuardsIntact());
+      if (paletteScreen) {
+        EXPECT_EQ(palette.calls, 1);
+        EXPECT_EQ(palette.count, 1 << depth);
+        EXPECT_EQ(palette.rgb, RgbTriples(image));
+        const size_t used = 3u << depth;
+        EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + used), RgbTriples(image));
+        EXPECT_EQ(palette.buffer[used], kPaletteFill) << "nothing past 3 x 2^D bytes";
+      } else {
+        EXPECT_EQ(palette.calls, 0);
+        EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << "buffer untouched";
+      }
+    }
+  }
+}
+
+TEST(BmpLoad, SixteenBitWordsExpandAsDocumented) {
+  struct Case {
+    uint32_t compression;
+    uint32_t greenMask;
+    uint16_t word;
+    uint32_t rgb;
+  } cases[] = {
+      {0, 0, 0x4210, 0x848484},    // 5-5-5
+      {0, 0, 0x7FFF, 0xFFFFFF},
+      {0, 0, 0x8000, 0x000000},    // bit 15 ignored
+      {0, 0, 0x8410, 0x080084},    // plain files are 5-5-5 whatever the word
+      {3, 0x7E0, 0x8410, 0x8482'84},
+      {3, 0x7E0, 0xFFFF, 0xFFFFFF},
+      {3, 0x3E0, 0x4210, 0x848484},
+  };
+  for (const Case& c : cases) {
+    BmpImage image;
+    image.width = 1;
+    image.height = 1;
+    image.bitCount = 16;
+    image.compression = c.compression;
+    image.masks[0] = c.greenMask == 0x7E0 ? 0xF800 : 0x7C00;
+    image.masks[1] = c.greenMask;
+    image.masks[2] = 0x1F;
+    image.pixels = {c.word};
+    SimScreen screen(2, 2, false);
+    PaletteLog palette;
+    ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+    EXPECT_EQ(screen.Rgb(0, 0), c.rgb) << std::hex << "word " << c.word << " green mask " << c.greenMask;
+  }
+}
+
+TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
+  struct Case {
+    uint16_t depth;
+    uint32_t red, green, blue;
+    int32_t status;
+  } cases[] = {
+      {16, 0xF800, 0x7E0, 0x1F, kBmpLoaded},     // 5-6-5
+      {16, 0x7C00, 0x3E0, 0x1F, kBmpLoaded},     // 5-5-5
+      {32, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},
+      {24, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},  // copied byte-wise all the same
+      {32, 0x7C00, 0x7E0, 0x1F, kBmpLoaded},     // masks only choose 5-5-5/5-6-5
+      {16, 0xFF0000, 0x3E0, 0x1F, kBmpLoaded},   // mixed sets pass
+      {16, 0xF00, 0xF0, 0xF, kBmpBadLayout},
+      {16, 0xF801, 0x7E0, 0x1F, kBmpBadLayout},  // red alone wrong
+      {16, 0xF800, 0x7E1, 0x1F, kBmpBadLayout},  // green alone wrong
+      {16, 0xF800, 0x7E0, 0x3F, kBmpBadLayout},  // blue alone wrong
+      {16, 0xF800, 0, 0x1F, kBmpBadLayout},
+  };
+  for (const Case& c : cases) {
+    BmpImage image = BmpPattern(5, 3, c.depth);
+    image.compression = kBmpBitFields;
+    image.masks[0] = c.red;
+    image.masks[1] = c.green;
+    image.masks[2] = c.blue;
+    SimScreen screen(8, 4, false);
+    PaletteLog palette;
+    const int32_t status = Load(WriteBmp(image), screen, palette);
+    SCOPED_TRACE(::testing::Message() << std::hex << c.depth << "-bit masks " << c.red << " " << c.green << " "
+                                      << c.blue);
+    ASSERT_EQ(status, c.status) << Describe(status);
+    if (status == kBmpLoaded) {
+      ExpectImage(image, screen);
+    } else {
+      EXPECT_TRUE(screen.AllUntouched());
+    }
+  }
+}
+
+TEST(BmpLoad, BitFieldFileOfEightBitsReadsItsTableWhereTheMasksLie) {
+  // Not a combination the format defines: the table starts right after the
+  // info header, so its first three entries are the masks' bytes.
+  BmpImage image = BmpPattern(4, 1, 8);
+  image.compression = kBmpBitFields;
+  image.masks[0] = 0xF800;
+  image.masks[1] = 0x7E0;
+  image.masks[2] = 0x1F;
+  image.pixels = {0, 1, 2, 3};
+  SimScreen screen(4, 1, false);
+  PaletteLog palette;
+  ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+  EXPECT_EQ(screen.Rgb(0, 0), 0x00F800u);
+  EXPECT_EQ(screen.Rgb(1, 0), 0x0007E0u);
+  EXPECT_EQ(screen.Rgb(2, 0), 0x00001Fu);
+  EXPECT_EQ(screen.Rgb(3, 0), image.table[0]);
+}
+
+TEST(BmpLoad, EightBitTableHas256EntriesWhateverColorsUsedSays) {
+  BmpImage image = BmpPattern(16, 4, 8);
+  image.colorsUsed = 16;
+  for (uint32_t& v : image.pixels) v |= 0x80;  // indices beyond the 16 declared
+  SimScreen screen(16, 4, false);
+  PaletteLog palette;
+  ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+  ExpectImage(image, screen);
+  SimScreen indexed(16, 4, true);
+  ASSERT_EQ(Load(WriteBmp(image), indexed, palette), kBmpLoaded);
+  EXPECT_EQ(palette.count, 256);
+}
+
+TEST(BmpLoad, PixelPositionIsComputedNotTakenFromOffBits) {
+  BmpImage image = BmpPattern(6, 3, 24);
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  PutLe32(bytes, kBmpAtOffBits, 0);
+  SimScreen screen(6, 3, false);
+  PaletteLog palette;
+  ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
+  ExpectImage(image, screen);
+}
+
+TEST(BmpLoad, LargerInfoHeaderMovesTableAndPixels) {
+  BmpImage image = BmpPattern(5, 2, 4);
+  image.infoSize = 124;
+  SimScreen screen(5, 2, false);
+  PaletteLog palette;
+  ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+  ExpectImage(image, screen);
+}
+
+// ------------------------------------------------------------ refusals
+
+TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
+  struct Case {
+    const char* what;
+    size_t offset;  // field to bend, or SIZE_MAX to cut the file to `value` bytes
+    uint32_t value;
+    int width;      // field size in bytes: 1, 2 or 4
+    int32_t status;
+  } cases[] = {
+      {"empty file", SIZE_MAX, 0, 0, kBmpTooShort},
+      {"57 bytes", SIZE_MAX, 57, 0, kBmpTooShort},
+      {"not BM", 1, 'N', 1, kBmpNotBmp},
+      {"lower-case bm", 0, 'b', 1, kBmpNotBmp},
+      {"reserved byte 6", 6, 1, 1, kBmpNotBmp},
+      {"reserved byte 7", 7, 1, 1, kBmpNotBmp},
+      {"bfSize 57", kBmpAtFileSize, 57, 4, kBmpSizeTooSmall},
+      {"bfSize 0", kBmpAtFileSize, 0, 4, kBmpSizeTooSmall},
+      {"bfSize 4 GiB", kBmpAtFileSize, UINT32_MAX, 4, kBmpNoMemory},
+      {"bfSize beyond the buffer limit", kBmpAtFileSize, kBmpMaxFileBytes + 1, 4, kBmpNoMemory},
+      {"bfSize below the layout", kBmpAtFileSize, 200, 4, kBmpBadLayout},
+      {"biSize 39", kBmpAtInfoSize, 39, 4, kBmpBadLayout},
+      {"biSize 12 (core header)", kBmpAtInfoSize, 12, 4, kBmpBadLayout},
+      {"biSize beyond the file", kBmpAtInfoSize, 100000, 4, kBmpBadLayout},
+      {"2 bits", kBmpAtBitCount, 2, 2, kBmpBadDepth},
+      {"0 bits", kBmpAtBitCount, 0, 2, kBmpBadDepth},
+      {"64 bits", kBmpAtBitCount, 64, 2, kBmpBadDepth},
+      {"run-length 8-bit", kBmpAtCompression, 1, 4, kBmpBadCompression},
+      {"run-length 4-bit", kBmpAtCompression, 2, 4, kBmpBadCompression},
+      {"JPEG inside", kBmpAtCompression, 4, 4, kBmpBadCompression},
+      {"top-down", kBmpAtHeight, static_cast<uint32_t>(-100), 4, kBmpBadLayout},
+      {"width beyond the file", kBmpAtWidth, 100000, 4, kBmpBadLayout},
+      {"width INT32_MAX", kBmpAtWidth, INT32_MAX, 4, kBmpBadLayout},
+      {"height INT32_MAX", kBmpAtHeight, INT32_MAX, 4, kBmpBadLayout},
+      {"height INT32_MIN", kBmpAtHeight, 0x80000000u, 4, kBmpBadLayout},
+  };
+  const BmpImage image = BmpPattern(9, 6, 8);
+  const std::vector<uint8_t> good = WriteBmp(image);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    if (c.offset == SIZE_MAX) {
+      bytes.resize(c.value);
+    } else if (c.width == 1) {
+      bytes[c.offset] = static_cast<uint8_t>(c.value);
+    } else if (c.width == 2) {
+      PutLe16(bytes, c.offset, static_cast<uint16_t>(c.value));
+    } else {
+      PutLe32(bytes, c.offset, c.value);
+    }
+    for (bool paletteScreen : {false, true}) {
+      SimScreen screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      const int32_t status = Load(bytes, screen, palette);
+      EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
+      EXPECT_TRUE(screen.AllUntouched()) << c.what;
+      EXPECT_EQ(palette.calls, 0) << c.what;
+      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << c.what;
+    }
+  }
+}
+
+TEST(BmpLoad, TopDownFilesAreNotDrawn) {
+  // A full-colour top-down file fails the layout check; a small one with a
+  // table can pass it, and then draws nothing.
+  const BmpImage wide = BmpPattern(9, -6, 24);
+  SimScreen screen(12, 8, false);
+  PaletteLog palette;
+  EXPECT_EQ(Load(WriteBmp(wide), screen, palette), kBmpBadLayout);
+  EXPECT_TRUE(screen.AllUntouched());
+  const BmpImage indexed = BmpPattern(9, -6, 8);
+  SimScreen paletteScreen(12, 8, true);
+  EXPECT_EQ(Load(WriteBmp(indexed), paletteScreen, palette), kBmpLoaded);
+  EXPECT_TRUE(paletteScreen.AllUntouched());
+  EXPECT_EQ(palette.count, 256);
+}
+
+TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {
+  BmpImage image = BmpPattern(4, 4, 16);
+  image.compression = kBmpBitFields;
+  image.masks[0] = 0xF800;
+  image.masks[1] = 0x7E0;
+  image.masks[2] = 0x1F;
+  image.colorsUsed = 1;
+  SimScreen screen(4, 4, false);
+  PaletteLog palette;
+  EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpBadCompression);
+  EXPECT_TRUE(screen.AllUntouched());
+}
+
+TEST(BmpLoad, MissingFileCannotBeOpened) {
+  SimScreen screen(4, 4, false);
+  PaletteLog palette;
+  EXPECT_EQ(BmpLoadFile("/tmp/horalux-no-such-file.bmp", screen.view(), palette.buffer.data(), RecordPalette,
+                        &palette),
+            kBmpCannotOpen);
+  EXPECT_EQ(BmpLoadFile(nullptr, screen.view(), palette.buffer.data(), RecordPalette, &palette), kBmpCannotOpen);
+  EXPECT_TRUE(screen.AllUntouched());
+}
+
+TEST(BmpLoad, ReservedSecondFieldIsIgnored) {
+  const BmpImage image = BmpPattern(3, 3, 24);
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  PutLe16(bytes, 8, 0xFFFF);
+  SimScreen screen(3, 3, false);
+  PaletteLog palette;
+  ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
+  ExpectImage(image, screen);
+}
+
+// ------------------------------------------------------------ short files
+
+TEST(BmpLoad, FileCutShortIsDrawnFromZerosAndReportsIt) {
+  for (bool paletteScreen : {false, true}) {
+    const BmpImage image = BmpPattern(8, 6, 8);
+    std::vector<uint8_t> bytes = WriteBmp(image);
+    const size_t pixelStart = 14 + 40 + 1024;
+    // Keep the bottom two rows (8 bytes each): rows 4 and 5 counted from the top.
+    bytes.resize(pixelStart + 2 * 8);
+    SimScreen screen(8, 6, paletteScreen);
+    PaletteLog palette;
+    const int32_t status = Load(bytes, screen, palette);
+    ASSERT_EQ(status, kBmpDrawnShort) << Describe(status);
+    for (int32_t y = 0; y < 6; ++y) {
+      for (int32_t x = 0; x < 8; ++x) {
+        const bool delivered = y >= 4;
+        if (paletteScreen) {
+          EXPECT_EQ(*screen.Pixel(x, y), delivered ? image.Pixel(x, y) : 0u) << x << "," << y;
+        } else {
+          EXPECT_EQ(screen.Rgb(x, y), delivered ? BmpExpectedRgb(image, x, y) : image.table[0]) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
+  const BmpImage image = BmpPattern(2, 1, 8);
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  bytes.resize(14 + 40 + 8);  // two table entries left
+  SimScreen screen(2, 1, true);
+  PaletteLog palette;
+  ASSERT_EQ(Load(bytes, screen, palette), kBmpDrawnShort);
+  ASSERT_EQ(palette.count, 256);
+  EXPECT_EQ(palette.rgb[3], image.table[1] >> 16);
+  EXPECT_EQ(std::vector<uint8_t>(palette.rgb.begin() + 6, palette.rgb.end()), std::vector<uint8_t>(3 * 254, 0));
+  EXPECT_EQ(*screen.Pixel(0, 0), 0) << "undelivered pixels are index 0";
+}
+
+// ------------------------------------------------------------ placement and clipping
+
+TEST(BmpLoad, PlacementAtTheDrawingPositionPerAxis) {
+  struct Case {
+    int32_t cursorX, cursorY, atX, atY;
+  } cases[] = {
+      {3, 2, 3, 2},    {-1, 2, 0, 2}, {20, 2, 0, 2},  {3, -5, 3, 0},
+      {3, 10, 3, 0},   {19, 9, 19, 9}, {INT32_MIN, INT32_MAX, 0, 0},
+  };
+  const BmpImage image = BmpPattern(3, 2, 24);
+  for (const Case& c : cases) {
+    SimScreen screen(20, 10, false);
+    screen.view().cursorX = c.cursorX;
+    screen.view().cursorY = c.cursorY;
+    PaletteLog palette;
+    ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+    SCOPED_TRACE(::testing::Message() << "cursor " << c.cursorX << "," << c.cursorY);
+    for (int32_t y = 0; y < 10; ++y) {
+      for (int32_t x = 0; x < 20; ++x) {
+        const bool inside = x >= c.atX && x < c.atX + 3 && y >= c.atY && y < c.atY + 2;
+        if (inside) {
+          EXPECT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
+        } else {
+          EXPECT_TRUE(screen.Untouched(x, y)) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_TRUE(screen.GuardsIntact());
+  }
+}
+
+TEST(BmpLoad, ClippedAtTheRightAndBottomShowingTheTopLeftPart) {
+  for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
+    const BmpImage image = BmpPattern(37, 23, depth);
+    SimScreen screen(30, 20, false);
+    screen.view().cursorX = 11;
+    screen.view().cursorY = 7;
+    PaletteLog palette;
+    ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded) << depth;
+    for (int32_t y = 0; y < 20; ++y) {
+      for (int32_t x = 0; x < 30; ++x) {
+        if (x >= 11 && y >= 7) {
+          ASSERT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - 11, y - 7)) << depth << " at " << x << "," << y;
+        } else {
+          ASSERT_TRUE(screen.Untouched(x, y)) << depth << " at " << x << "," << y;
+        }
+      }
+    }
+    EXPECT_TRUE(screen.GuardsIntact()) << depth;
+  }
+}
+
+TEST(BmpLoad, NothingToDrawStillInstallsThePalette) {
+  struct Case {
+    const char* what;
+    int32_t width, height;
+  } cases[] = {{"zero width", 0, 4}, {"zero height", 4, 0}, {"negative width", -4, 4}};
+  for (const Case& c : cases) {
+    BmpImage image = BmpPattern(4, 4, 4);
+    std::vector<uint8_t> bytes = WriteBmp(image);
+    PutLe32(bytes, kBmpAtWidth, static_cast<uint32_t>(c.width));
+    PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(c.height));
+    SimScreen screen(8, 8, true);
+    PaletteLog palette;
+    EXPECT_EQ(Load(bytes, screen, palette), kBmpLoaded) << c.what;
+    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_EQ(palette.count, 16) << c.what;
+  }
+}
+
+TEST(BmpLoad, DegenerateScreensGetNoPixels) {
+  const BmpImage image = BmpPattern(4, 4, 24);
+  for (int32_t extent : {0, -3}) {
+    SimScreen screen(4, 4, false);
+    screen.view().width = extent;
+    PaletteLog palette;
+    EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
+    EXPECT_TRUE(screen.AllUntouched()) << "width " << extent;
+  }
+}
+
+// ------------------------------------------------------------ the buffer itself
+
+TEST(BmpDrawFileImage, LayoutMustFitTheBufferNotTheSizeField) {
+  // The second read may find a file that changed: its bfSize is not trusted.
+  const BmpImage image = BmpPattern(8, 8, 24);
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);  // bfSize still says the whole file
+  SimScreen screen(8, 8, false);
+  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), screen.view(), nullptr, nullptr,
+                             nullptr),
+            kBmpBadLayout);
+  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, screen.view(), nullptr, nullptr, nullptr), kBmpTooShort);
+  EXPECT_TRUE(screen.AllUntouched());
+}
+
+TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
+  const BmpImage image = BmpPattern(4, 2, 1);
+  TempFile file(WriteBmp(image));
+  SimScreen screen(4, 2, true);
+  PaletteLog palette;
+  ASSERT_EQ(BmpLoadFile(file.path(), screen.view(), nullptr, RecordPalette, &palette), kBmpLoaded);
+  EXPECT_EQ(palette.rgb, RgbTriples(image));
+  ExpectImage(image, screen);
+}
+
+// ------------------------------------------------------------ header facts
+
+TEST(BmpInfo, SevenFactsAndTheirCodes) {
+  struct Case {
+    uint32_t compression;
+    int32_t code;
+  } cases[] = {{0, 0}, {3, 1}, {2, 2}, {1, 3}, {4, 0xFFFF}, {0xFFFFFFFF, 0xFFFF}};
+  for (const Case& c : cases) {
+    BmpImage image = BmpPattern(321, 7, 8);
+    image.compression = c.compression;
+    image.xPelsPerMeter = 3780;
+    image.yPelsPerMeter = -1;
+    std::vector<uint8_t> bytes = WriteBmp(image);
+    PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(-7));
+    PutLe32(bytes, kBmpAtInfoSize, 12);  // not examined
+    TempFile file(bytes);
+    int32_t facts[kBmpInfoFacts] = {};
+    ASSERT_EQ(BmpReadInfo(file.path(), facts), kBmpInfoRead) << c.compression;
+    const int32_t want[kBmpInfoFacts] = {c.code, 321, -7, 8, static_cast<int32_t>(bytes.size()), 3780, -1};
+    for (int i = 0; i < kBmpInfoFacts; ++i) EXPECT_EQ(facts[i], want[i]) << "fact " << i << ", compression " << c.compression;
+  }
+}
+
+TEST(BmpInfo, FailuresWriteOnlyWhatTheyShould) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t status;
+    int32_t fact4;  // INT32_MIN: untouched
+  };
+  std::vector<uint8_t> good = WriteBmp(BmpPattern(2, 2, 24));
+  std::vector<uint8_t> smallSize = good;
+  PutLe32(smallSize, kBmpAtFileSize, 57);
+  std::vector<uint8_t> notBmp = good;
+  notBmp[7] = 1;
+  std::vector<uint8_t> tiny(good.begin(), good.begin() + 57);
+  std::vector<uint8_t> huge = good;
+  PutLe32(huge, kBmpAtFileSize, 0xFFFFFFF0u);
+  const Case cases[] = {
+      {"bfSize below 58", smallSize, kBmpInfoSizeTooSmall, 57},
+      {"reserved field", notBmp, kBmpInfoNotBmp, INT32_MIN},
+      {"57 bytes", tiny, kBmpInfoTooShort, INT32_MIN},
+      {"empty", {}, kBmpInfoTooShort, INT32_MIN},
+      {"bfSize far beyond the file", huge, kBmpInfoRead, -16},
+  };
+  for (const Case& c : cases) {
+    TempFile file(c.bytes);
+    int32_t facts[kBmpInfoFacts];
+    for (int32_t& f : facts) f = INT32_MIN;
+    EXPECT_EQ(BmpReadInfo(file.path(), facts), c.status) << c.what;
+    EXPECT_EQ(facts[4], c.fact4) << c.what;
+    if (c.status != kBmpInfoRead) {
+      for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_EQ(facts[i], INT32_MIN) << c.what << ", fact " << i;
+    }
+  }
+  int32_t facts[kBmpInfoFacts] = {};
+  EXPECT_EQ(BmpReadInfo("/tmp/horalux-no-such-file.bmp", facts), kBmpInfoCannotOpen);
+}
+
+TEST(BmpStatusText, EveryStatusHasItsOwnSentence) {
+  std::vector<std::string> seen;
+  for (int32_t s : {kBmpLoaded, kBmpCannotOpen, kBmpTooShort, kBmpNotBmp, kBmpSizeTooSmall, kBmpNoMemory,
+                    kBmpDrawnShort, kBmpBadDepth, kBmpBadCompression, kBmpBadLayout, kBmpNeedsFullColour}) {
+    seen.push_back(BmpLoadStatusText(s));
+  }
+  for (int32_t s : {kBmpInfoNotIntegers, kBmpInfoTooFewElements, kBmpInfoCannotOpen, kBmpInfoTooShort,
+                    kBmpInfoNotBmp, kBmpInfoSizeTooSmall}) {
+    seen.push_back(BmpInfoStatusText(s));
+  }
+  for (size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_NE(seen[i], "unknown status") << i;
+  }
+  EXPECT_EQ(std::string(BmpLoadStatusText(12345)), "unknown status");
+}
+}  // namespace

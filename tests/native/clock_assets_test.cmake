@@ -1,0 +1,6 @@
+# The clock assets and the image writers live in tools/; libpng decodes the
+# PNG writer's output as the reference.
+find_package(PNG REQUIRED)
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tools/clock_assets.cpp
+               ${CMAKE_SOURCE_DIR}/tools/image_files.cpp)
+target_link_libraries(${TEST_TARGET} PRIVATE PNG::PNG)

@@ -1,0 +1,122 @@
+// The clock app's pictures and the writers that save them (BMP for the
+// assets, PNG for screenshots, checked against libpng's decoder).
+#include "tools/clock_assets.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tools/image_files.h"
+
+namespace {
+RgbImage Pattern(int w, int h) {
+  RgbImage image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      image.Set(x, y, static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(y * 13),
+                static_cast<uint8_t>(x ^ y));
+    }
+  }
+  return image;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t{b[at + 3]} << 24);
+}
+
+TEST(EncodePng24, LibpngReadsBackEveryPixel) {
+  // 7 x 5: tiny; 200 x 150: rows longer than one stored deflate block.
+  for (const auto& size : {std::pair<int, int>{7, 5}, {200, 150}, {1, 1}}) {
+    const RgbImage image = Pattern(size.first, size.second);
+    const std::vector<uint8_t> png = EncodePng24(image);
+    png_image decoded;
+    std::memset(&decoded, 0, sizeof decoded);
+    decoded.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&decoded, png.data(), png.size()))
+        << decoded.message;
+    EXPECT_EQ(static_cast<int>(decoded.width), image.width);
+    EXPECT_EQ(static_cast<int>(decoded.height), image.height);
+    decoded.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(decoded));
+    ASSERT_TRUE(png_image_finish_read(&decoded, nullptr, pixels.data(), 0, nullptr))
+        << decoded.message;
+    EXPECT_EQ(pixels, image.rgb) << size.first << " x " << size.second;
+  }
+}
+
+TEST(EncodeBmp24, BottomUpPaddedBlueGreenRed) {
+  const RgbImage image = Pattern(5, 3);  // 15 bytes a row, padded to 16
+  const std::vector<uint8_t> bmp = EncodeBmp24(image);
+  ASSERT_EQ(bmp.size(), 54u + 16 * 3);
+  EXPECT_EQ(bmp[0], 'B');
+  EXPECT_EQ(bmp[1], 'M');
+  EXPECT_EQ(Le32(bmp, 2), bmp.size());
+  EXPECT_EQ(Le32(bmp, 10), 54u);
+  EXPECT_EQ(Le32(bmp, 14), 40u);
+  EXPECT_EQ(Le32(bmp, 18), 5u);
+  EXPECT_EQ(Le32(bmp, 22), 3u);
+  EXPECT_EQ(bmp[28], 24);
+  EXPECT_EQ(Le32(bmp, 30), 0u);
+  for (int y = 0; y < 3; ++y) {
+    for (int x = 0; x < 5; ++x) {
+      const size_t at = 54 + static_cast<size_t>(2 - y) * 16 + 3 * x;
+      const uint8_t* p = image.At(x, y);
+      EXPECT_EQ(bmp[at], p[2]) << x << "," << y;
+      EXPECT_EQ(bmp[at + 1], p[1]) << x << "," << y;
+      EXPECT_EQ(bmp[at + 2], p[0]) << x << "," << y;
+    }
+    EXPECT_EQ(bmp[54 + static_cast<size_t>(y) * 16 + 15], 0) << "padding";
+  }
+}
+
+bool IsBlack(const RgbImage& image, int x, int y) {
+  const uint8_t* p = image.At(x, y);
+  return (p[0] | p[1] | p[2]) == 0;
+}
+
+TEST(DigitStrip, SixteenCellsWithGlyphsForTheClockText) {
+  const RgbImage strip = DrawDigitStrip();
+  ASSERT_EQ(strip.width, 128);
+  ASSERT_EQ(strip.height, 12);
+  std::set<std::vector<uint8_t>> shapes;
+  for (int cell = 0; cell < 16; ++cell) {
+    std::vector<uint8_t> shape;
+    int ink = 0;
+    for (int y = 0; y < 12; ++y) {
+      for (int x = 0; x < 8; ++x) {
+        const bool black = IsBlack(strip, 8 * cell + x, y);
+        shape.insert(shape.end(), strip.At(8 * cell + x, y), strip.At(8 * cell + x, y) + 3);
+        ink += !black;
+      }
+    }
+    if (cell == 15) {
+      EXPECT_EQ(ink, 0) << "cell 15 is never drawn and stays empty";
+      continue;
+    }
+    EXPECT_GT(ink, 0) << "cell " << cell << " is empty";
+    EXPECT_LT(ink, 96) << "cell " << cell << " has no transparent pixel";
+    shapes.insert(shape);
+  }
+  EXPECT_EQ(shapes.size(), 15u) << "two cells share a glyph";
+}
+
+TEST(ClockFace, FullSizeWithAPlateBehindTheUpperDigits) {
+  const RgbImage face = DrawClockFace();
+  ASSERT_EQ(face.width, 240);
+  ASSERT_EQ(face.height, 240);
+  const uint8_t* plate = face.At(76, 40);
+  for (int y = 40; y < 52; ++y) {
+    for (int x = 76; x < 164; ++x) {
+      ASSERT_EQ(std::memcmp(face.At(x, y), plate, 3), 0) << x << "," << y;
+    }
+  }
+  EXPECT_LT(plate[0] + plate[1] + plate[2], 3 * 96) << "the light digits need a dark plate";
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 240; ++x) ASSERT_FALSE(IsBlack(face, x, y)) << x << "," << y;
+  }
+}
+}  // namespace

@@ -1,0 +1,146 @@
+// The time text, glyph selection and digit stamping of the clock face.
+#include "clock/clock_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "clock/clock_digits.h"
+#include "clock/clock_settings.h"
+#include "core/pixel_view.h"
+
+namespace {
+std::string TimeText(int h, int m, int s, const char* caption,
+                     size_t captionBytes = kCaptionStoreBytes) {
+  std::vector<char> text(kTimeTextBytes, '\x7f');
+  char num[kNumTextBytes];
+  BuildTimeText(h, m, s, caption, captionBytes, text.data(), num);
+  return std::string(text.data());
+}
+
+TEST(TimeText, TableOfTimes) {
+  const struct {
+    int h, m, s;
+    const char* caption;
+    const char* expected;
+  } cases[] = {
+      {0, 0, 0, "", "12:00:00,a.m. - "},
+      {12, 0, 0, "", "12:00:00,p.m. - "},
+      {9, 7, 3, "", "09:07:03,a.m. - "},
+      {13, 5, 9, "Alarm", "01:05:09,p.m. - Alarm"},
+      {11, 59, 59, "x", "11:59:59,a.m. - x"},
+      {23, 10, 10, "", "11:10:10,p.m. - "},
+      {22, 9, 50, "", "10:09:50,p.m. - "},
+      {10, 0, 1, "", "10:00:01,a.m. - "},
+      {1, 0, 0, "", "01:00:00,a.m. - "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TimeText(c.h, c.m, c.s, c.caption), c.expected)
+        << c.h << ":" << c.m << ":" << c.s;
+  }
+}
+
+TEST(TimeText, EmptyCaptionEndsWithHyphenAndSpace) {
+  std::string text = TimeText(9, 7, 3, "");
+  ASSERT_GE(text.size(), 2u);
+  EXPECT_EQ(text.substr(text.size() - 2), "- ");
+  EXPECT_EQ(TimeText(9, 7, 3, nullptr), text) << "no caption store reads as empty";
+}
+
+TEST(TimeText, UnterminatedCaptionStoreIsReadOnlyToItsSize) {
+  // A store of 128 bytes with no terminator: 127 characters are taken.
+  std::vector<char> store(kCaptionStoreBytes + 16, 'C');
+  std::string text = TimeText(13, 5, 9, store.data(), kCaptionStoreBytes);
+  EXPECT_EQ(text, "01:05:09,p.m. - " + std::string(kCaptionStoreBytes - 1, 'C'));
+  EXPECT_LT(text.size(), kTimeTextBytes);
+}
+
+TEST(GlyphCell, EveryCharacterOfTheClockText) {
+  for (char c = '0'; c <= '9'; ++c) EXPECT_EQ(GlyphCell(c), c - '0') << c;
+  const struct {
+    char c;
+    int cell;
+  } cases[] = {{':', 10}, {',', 11}, {'a', 12}, {'.', 13}, {'p', 14}, {'m', 13},
+               {' ', 13}, {'-', 13}, {'A', 13}, {'P', 13}, {'\xff', 13}};
+  for (const auto& c : cases) EXPECT_EQ(GlyphCell(c.c), c.cell) << "character " << int(c.c);
+  for (int k = 0; k < kGlyphCells; ++k) EXPECT_EQ(glyphOffsets[k], 24 * k) << k;
+}
+
+// A bottom-up full-colour image in memory.
+struct Image {
+  Image(int w, int h) : bytes(static_cast<size_t>(HostRowStride(w, 3)) * h) {
+    view.width = w;
+    view.height = h;
+    view.stride = HostRowStride(w, 3);
+    view.pixels = bytes.data();
+  }
+  uint8_t* At(int x, int y) { return RowFromTop(view, y) + 3 * x; }
+  std::vector<uint8_t> bytes;
+  PixelView view;
+};
+
+// Glyph cell k: pixel (x, y) of the cell is (k, x, y + 1) in blue, green,
+// red, but black where (x + y) is a multiple of 3, so every cell has
+// transparent pixels. Rows above the glyph row are filled with 0xEE.
+Image MakeStrip(int width, int height) {
+  Image strip(width, height);
+  std::memset(strip.bytes.data(), 0xEE, strip.bytes.size());
+  for (int y = 0; y < kGlyphHeight; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = strip.At(x, height - kGlyphHeight + y);
+      const bool black = (x % 8 + y) % 3 == 0;
+      p[0] = black ? 0 : static_cast<uint8_t>(x / 8);
+      p[1] = black ? 0 : static_cast<uint8_t>(x % 8);
+      p[2] = black ? 0 : static_cast<uint8_t>(y + 1);
+    }
+  }
+  return strip;
+}
+
+TEST(StampDigits, CopiesEachGlyphAndSkipsPureBlack) {
+  for (int stripHeight : {12, 20}) {
+    Image strip = MakeStrip(131, stripHeight);  // odd width: a padded stride
+    Image target(240, 240);
+    std::memset(target.bytes.data(), 0x55, target.bytes.size());
+    const char* text = "01:05:09,p.m. - x";
+    const uint8_t* glyphRow = strip.At(0, stripHeight - kGlyphHeight);
+    StampDigits(target.At(76, 40), target.view.stride, glyphRow, strip.view.stride, text,
+                kStampedChars);
+    for (int i = 0; i < kStampedChars; ++i) {
+      const int cell = GlyphCell(text[i]);
+      for (int y = 0; y < kGlyphHeight; ++y) {
+        for (int x = 0; x < kGlyphWidth; ++x) {
+          const uint8_t* got = target.At(76 + 8 * i + x, 40 + y);
+          const uint8_t* want = strip.At(8 * cell + x, stripHeight - kGlyphHeight + y);
+          const bool black = (want[0] | want[1] | want[2]) == 0;
+          for (int b = 0; b < 3; ++b) {
+            ASSERT_EQ(got[b], black ? 0x55 : want[b])
+                << "char " << i << " pixel " << x << "," << y << " strip height " << stripHeight;
+          }
+        }
+      }
+    }
+    // Nothing outside x 76..163, y 40..51 changed.
+    for (int y = 0; y < 240; ++y) {
+      for (int x = 0; x < 240; ++x) {
+        if (x >= 76 && x < 164 && y >= 40 && y < 52) continue;
+        const uint8_t* p = target.At(x, y);
+        ASSERT_TRUE(p[0] == 0x55 && p[1] == 0x55 && p[2] == 0x55) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(StampDigits, StopsAtTheTerminator) {
+  Image strip = MakeStrip(128, 12);
+  Image target(240, 240);
+  StampDigits(target.At(76, 40), target.view.stride, strip.At(0, 0), strip.view.stride, "1",
+              kStampedChars);
+  EXPECT_EQ(target.At(76 + 1, 40 + 1)[0], 1) << "the first glyph is stamped";
+  for (int x = 84; x < 164; ++x) {
+    for (int y = 40; y < 52; ++y) ASSERT_EQ(target.At(x, y)[2], 0) << x << "," << y;
+  }
+}
+}  // namespace

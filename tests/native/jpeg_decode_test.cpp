@@ -1,0 +1,515 @@
+// The JPEG loader on simulated screens; pixels are compared with libjpeg's own
+// decode of the same file.
+#include "image/jpeg_decode.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/jpeg_writer.h"
+
+namespace {
+
+constexpr uint8_t kUntouched = 0x5A;
+constexpr int kSlow = 0, kFast = 1, kFloat = 2;  // J_DCT_METHOD values
+
+int OpenFileCount() {
+  int count = 0;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return -1;
+  while (readdir(dir)) ++count;
+  closedir(dir);
+  return count;
+}
+
+class TempFiles {
+ public:
+  ~TempFiles() {
+    for (const std::string& path : paths_) std::remove(path.c_str());
+  }
+  std::string Write(const std::vector<uint8_t>& bytes) {
+    char pattern[] = "/tmp/horalux-jpeg-XXXXXX";
+    int fd = mkstemp(pattern);
+    EXPECT_GE(fd, 0);
+    if (!bytes.empty()) {
+      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    close(fd);
+    paths_.push_back(pattern);
+    return pattern;
+  }
+  std::string Missing() { return "/tmp/horalux-jpeg-missing/none.jpg"; }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+// A full-colour screen in host layout, every byte preset.
+struct FakeScreen {
+  FakeScreen(int w, int h) : width(w), height(h), stride(HostRowStride(w, 3)),
+                             bytes(static_cast<size_t>(stride) * (h > 0 ? h : 0), kUntouched) {}
+  PixelView View(int cursorX = 0, int cursorY = 0) {
+    PixelView view;
+    view.pixels = bytes.empty() ? nullptr : bytes.data();
+    view.width = width;
+    view.height = height;
+    view.stride = stride;
+    view.cursorX = cursorX;
+    view.cursorY = cursorY;
+    return view;
+  }
+  const uint8_t* Pixel(int x, int y) const {
+    return bytes.data() + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
+  }
+  int width, height, stride;
+  std::vector<uint8_t> bytes;
+};
+
+// Every pixel of the screen: inside the placed, clipped picture it holds the
+// reference's colour (blue, green, red), everywhere else it is untouched.
+::testing::AssertionResult ShowsReference(const FakeScreen& screen, int x0, int y0,
+                                          const JpegReference& ref, int rows) {
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t* p = screen.Pixel(x, y);
+      int ix = x - x0, iy = y - y0;
+      uint8_t want[3] = {kUntouched, kUntouched, kUntouched};
+      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) {
+        const uint8_t* s = ref.samples.data() + (static_cast<size_t>(iy) * ref.width + ix) * ref.components;
+        if (ref.components == 1) {
+          want[0] = want[1] = want[2] = s[0];
+        } else {
+          want[0] = s[2];
+          want[1] = s[1];
+          want[2] = s[0];
+        }
+      }
+      if (std::memcmp(p, want, 3) != 0) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
+               << int(p[2]) << ", want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The row padding of a host screen stays as it was.
+bool PaddingUntouched(const FakeScreen& screen) {
+  for (int r = 0; r < screen.height; ++r) {
+    for (int i = 3 * screen.width; i < screen.stride; ++i) {
+      if (screen.bytes[static_cast<size_t>(r) * screen.stride + i] != kUntouched) return false;
+    }
+  }
+  return true;
+}
+
+std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::vector<uint8_t> Filler(size_t count) {
+  std::vector<uint8_t> bytes(count);
+  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>('a' + i % 26);
+  return bytes;
+}
+
+std::vector<uint8_t> Text40() {
+  std::string text = "This is a plain text file, not a JPEG.\r\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
+  struct Case {
+    const char* name;
+    JpegKind kind;
+    int imageW, imageH, screenW, screenH, cursorX, cursorY, placedX, placedY;
+  };
+  const Case cases[] = {
+      {"baseline at origin", JpegKind::kBaseline, 64, 48, 64, 48, 0, 0, 0, 0},
+      {"baseline placed", JpegKind::kBaseline, 30, 20, 61, 45, 7, 11, 7, 11},
+      {"progressive placed", JpegKind::kProgressive, 33, 17, 50, 40, 3, 5, 3, 5},
+      {"grey placed", JpegKind::kGrey, 29, 31, 41, 50, 2, 9, 2, 9},
+      {"cut at the right edge", JpegKind::kBaseline, 40, 10, 45, 30, 30, 4, 30, 4},
+      {"cut at the bottom", JpegKind::kProgressive, 20, 40, 30, 30, 1, 25, 1, 25},
+      {"negative position taken as 0", JpegKind::kBaseline, 16, 16, 30, 30, -1, -5, 0, 0},
+      {"position past the screen taken as 0", JpegKind::kGrey, 16, 16, 30, 30, 30, 31, 0, 0},
+      {"one pixel", JpegKind::kBaseline, 1, 1, 3, 3, 2, 2, 2, 2},
+      {"wider and taller than the screen", JpegKind::kBaseline, 90, 70, 31, 23, 0, 0, 0, 0},
+  };
+  TempFiles files;
+  for (const Case& c : cases) {
+    JpegSpec spec;
+    spec.width = c.imageW;
+    spec.height = c.imageH;
+    spec.kind = c.kind;
+    std::vector<uint8_t> stream = WriteJpeg(spec);
+    JpegReference ref = DecodeJpegReference(stream);
+    ASSERT_TRUE(ref.ok) << c.name;
+    std::string path = files.Write(stream);
+    FakeScreen screen(c.screenW, c.screenH);
+    int fds = OpenFileCount();
+    EXPECT_EQ(JpegLoadIntoView(screen.View(c.cursorX, c.cursorY), path.c_str(), 0, 0), kJpegOk) << c.name;
+    EXPECT_EQ(OpenFileCount(), fds) << c.name << ": the file stays open";
+    EXPECT_TRUE(ShowsReference(screen, c.placedX, c.placedY, ref, ref.height)) << c.name;
+    EXPECT_TRUE(PaddingUntouched(screen)) << c.name;
+    EXPECT_EQ(jpegTarget.components, JpegKindComponents(c.kind)) << c.name;
+    EXPECT_EQ(jpegTarget.rowsDone, std::min(c.imageH, c.screenH - c.placedY)) << c.name;
+  }
+}
+
+TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
+  TempFiles files;
+  JpegSpec spec;
+  spec.kind = JpegKind::kGrey;
+  std::string path = files.Write(WriteJpeg(spec));
+  FakeScreen screen(spec.width, spec.height);
+  ASSERT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
+  int distinct = 0;
+  for (int y = 0; y < screen.height; ++y) {
+    for (int x = 0; x < screen.width; ++x) {
+      const uint8_t* p = screen.Pixel(x, y);
+      ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "(" << x << ", " << y << ")";
+      distinct += p[0] != screen.Pixel(0, 0)[0];
+    }
+  }
+  EXPECT_GT(distinct, 0) << "the picture is not one flat grey";
+}
+
+TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
+  TempFiles files;
+  JpegSpec spec;
+  spec.kind = JpegKind::kCmyk;
+  spec.jfif = false;
+  std::vector<uint8_t> stream = WriteJpeg(spec);
+  ASSERT_EQ(DecodeJpegReference(stream).components, 4);
+  std::string path = files.Write(stream);
+  FakeScreen screen(80, 60);
+  std::vector<uint8_t> before = screen.bytes;
+  EXPECT_EQ(JpegLoadIntoView(screen.View(3, 4), path.c_str(), 0, 0), kJpegOk);
+  EXPECT_EQ(screen.bytes, before);
+  EXPECT_EQ(jpegTarget.rowsDone, spec.height) << "rows count though nothing is drawn";
+}
+
+TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
+  TempFiles files;
+  FakeScreen screen(8, 8);
+  PixelView view = screen.View();
+  view.paletteMode = true;
+  std::vector<uint8_t> before = screen.bytes;
+  EXPECT_EQ(JpegLoadIntoView(view, files.Missing().c_str(), 0, 0), kJpegWrongTarget)
+      << "a missing file would give -1 if it were opened";
+  EXPECT_EQ(screen.bytes, before);
+}
+
+TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
+  TempFiles files;
+  JpegSpec spec;
+  spec.width = 20;
+  spec.height = 64;
+  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegReference ref = DecodeJpegReference(stream);
+  std::string path = files.Write(stream);
+  FakeScreen screen(24, 30);
+  ASSERT_EQ(JpegLoadIntoView(screen.View(2, 21), path.c_str(), 0, 0), kJpegOk);
+  EXPECT_EQ(jpegTarget.rowsDone, 9);
+  EXPECT_TRUE(ShowsReference(screen, 2, 21, ref, 9));
+
+  // The sink sees one row more than fits (its "stop"), never the whole picture.
+  static int calls;
+  calls = 0;
+  FakeScreen again(24, 30);
+  // Placing the target: the load of a missing file fails after placement.
+  ASSERT_EQ(JpegLoadIntoView(again.View(2, 21), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
+  EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
+                           [](const uint8_t* row, int32_t count) {
+                             ++calls;
+                             return JpegPutRow(row, count);
+                           }),
+            kJpegStepOk);
+  EXPECT_EQ(calls, 10);
+  EXPECT_EQ(again.bytes, screen.bytes);
+}
+
+TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
+  FakeScreen screen(4, 3);
+  jpegTarget = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
+  const uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+  EXPECT_EQ(JpegPutRow(row, 5), 0);  // row 1 from the top, columns 1..3
+  EXPECT_EQ(JpegPutRow(row + 3, 5), 0);
+  std::vector<uint8_t> before = screen.bytes;
+  EXPECT_EQ(JpegPutRow(row, 5), 1) << "the limit is reached";
+  EXPECT_EQ(screen.bytes, before);
+  EXPECT_EQ(jpegTarget.rowsDone, 2);
+  const uint8_t* p = screen.Pixel(1, 1);
+  EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7}));
+  p = screen.Pixel(1, 2);
+  EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{6, 5, 4, 9, 8, 7, 12, 11, 10}));
+  EXPECT_EQ(screen.Pixel(0, 1)[0], kUntouched);
+  EXPECT_EQ(screen.Pixel(1, 0)[0], kUntouched);
+}
+
+TEST(JpegLoad, EmptyScreenTakesNothing) {
+  TempFiles files;
+  std::string path = files.Write(WriteJpeg(JpegSpec()));
+  for (auto size : {std::make_pair(0, 0), std::make_pair(0, 5), std::make_pair(5, 0)}) {
+    FakeScreen screen(size.first, size.second);
+    std::vector<uint8_t> before = screen.bytes;
+    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
+    EXPECT_EQ(screen.bytes, before);
+  }
+}
+
+TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
+  TempFiles files;
+  JpegSpec spec;
+  spec.width = 48;
+  spec.height = 40;
+  spec.quality = 60;
+  std::vector<uint8_t> stream = WriteJpeg(spec);
+  std::string path = files.Write(stream);
+  JpegReference slow = DecodeJpegReference(stream, kSlow);
+  JpegReference fast = DecodeJpegReference(stream, kFast);
+  JpegReference exact = DecodeJpegReference(stream, kFloat);
+  ASSERT_NE(slow.samples, fast.samples) << "the picture must tell the methods apart";
+  ASSERT_NE(slow.samples, exact.samples) << "the picture must tell the methods apart";
+  struct Case {
+    int32_t option;
+    const JpegReference* expected;
+  };
+  const Case cases[] = {{0, &slow}, {1, &slow}, {2, &fast}, {3, &exact}, {4, &slow},
+                        {0x12, &fast}, {0x13, &exact}, {0x7F1, &slow}, {0xF, &slow}, {-14, &fast}};
+  for (const Case& c : cases) {
+    FakeScreen screen(spec.width, spec.height);
+    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), c.option, 0), kJpegOk);
+    EXPECT_TRUE(ShowsReference(screen, 0, 0, *c.expected, spec.height)) << "option " << c.option;
+  }
+}
+
+TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
+  TempFiles files;
+  JpegSpec jfif;
+  jfif.width = 21;
+  jfif.height = 13;
+  std::vector<uint8_t> stream = WriteJpeg(jfif);
+  JpegReference ref = DecodeJpegReference(stream);
+  std::string behind = files.Write(Concat(Filler(3000), stream));
+  EXPECT_EQ(FindJfifOffset(behind.c_str()), 3000);
+  for (int32_t offset : {-1, 3000}) {
+    FakeScreen screen(30, 20);
+    EXPECT_EQ(JpegLoadIntoView(screen.View(4, 2), behind.c_str(), 0, offset), kJpegOk) << offset;
+    EXPECT_TRUE(ShowsReference(screen, 4, 2, ref, ref.height)) << offset;
+  }
+
+  // No JFIF segment at all (an Exif-style file): searched, then read from 0.
+  JpegSpec exif = jfif;
+  exif.jfif = false;
+  exif.exif = true;
+  std::vector<uint8_t> exifStream = WriteJpeg(exif);
+  std::string plain = files.Write(exifStream);
+  EXPECT_EQ(FindJfifOffset(plain.c_str()), 0);
+  FakeScreen screen(30, 20);
+  EXPECT_EQ(JpegLoadIntoView(screen.View(), plain.c_str(), 0, -1), kJpegOk);
+  EXPECT_TRUE(ShowsReference(screen, 0, 0, DecodeJpegReference(exifStream), jfif.height));
+
+  // Behind other data but without JFIF: the search gives 0, not a JPEG there.
+  std::string hidden = files.Write(Concat(Filler(3000), exifStream));
+  FakeScreen other(30, 20);
+  EXPECT_EQ(JpegLoadIntoView(other.View(), hidden.c_str(), 0, -1), kJpegBadStream);
+}
+
+TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
+  const uint8_t id[] = {'J', 'F', 'I', 'F', 0};
+  auto with = [&](size_t size, size_t at) {
+    std::vector<uint8_t> bytes = Filler(size);
+    std::memcpy(bytes.data() + at, id, sizeof id);
+    return bytes;
+  };
+  std::vector<uint8_t> noZero = Filler(200);
+  std::memcpy(noZero.data() + 50, "JFIFx", 5);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"63 bytes", Filler(63), kJpegSearchFailed},
+      {"64 bytes without the identifier", Filler(64), 0},
+      {"identifier at 3", with(100, 3), kJpegSearchFailed},
+      {"identifier at 5", with(100, 5), kJpegSearchFailed},
+      {"identifier at 6", with(100, 6), 0},
+      {"identifier at 100", with(200, 100), 94},
+      {"identifier without its zero", noZero, 0},
+      {"identifier ending at byte 10239", with(20000, 10235), 10229},
+      {"identifier across byte 10240", with(20000, 10236), 0},
+      {"identifier after 10240 bytes", with(20000, 12000), 0},
+      {"first of two", Concat(with(100, 20), with(100, 30)), 14},
+  };
+  TempFiles files;
+  for (const Case& c : cases) {
+    std::string path = files.Write(c.bytes);
+    int fds = OpenFileCount();
+    EXPECT_EQ(FindJfifOffset(path.c_str()), c.expected) << c.name;
+    EXPECT_EQ(OpenFileCount(), fds) << c.name;
+  }
+  EXPECT_EQ(FindJfifOffset(files.Missing().c_str()), kJpegCannotOpen);
+  EXPECT_EQ(FindJfifOffset(nullptr), kJpegCannotOpen);
+}
+
+// Every failure of both calls: status, untouched screen or zero size, no open file.
+TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
+  TempFiles files;
+  std::vector<uint8_t> stream = WriteJpeg(JpegSpec());
+  std::string text = files.Write(Text40());
+  std::string jpeg = files.Write(stream);
+  std::string empty = files.Write({});
+  struct Case {
+    const char* name;
+    std::string path;
+    int32_t offset;
+    int32_t load, size;
+  };
+  const Case cases[] = {
+      {"missing file", files.Missing(), 0, kJpegCannotOpen, kJpegCannotOpen},
+      {"missing file, searched", files.Missing(), -1, kJpegCannotOpen, kJpegCannotOpen},
+      {"40-byte text, searched", text, -1, kJpegSearchFailed, kJpegSearchFailed},
+      {"40-byte text", text, 0, kJpegBadStream, kJpegBadHeader},
+      {"empty file", empty, 0, kJpegBadStream, kJpegBadHeader},
+      {"offset past the end", jpeg, static_cast<int32_t>(stream.size()) + 100, kJpegBadStream,
+       kJpegBadHeader},
+      {"offset into the stream", jpeg, 1, kJpegBadStream, kJpegBadHeader},
+  };
+  for (const Case& c : cases) {
+    FakeScreen screen(16, 16);
+    std::vector<uint8_t> before = screen.bytes;
+    int fds = OpenFileCount();
+    EXPECT_EQ(JpegLoadIntoView(screen.View(), c.path.c_str(), 0, c.offset), c.load) << c.name;
+    EXPECT_EQ(screen.bytes, before) << c.name;
+    int32_t width = 7, height = 7;
+    EXPECT_EQ(JpegSizeOfFile(c.path.c_str(), c.offset, &width, &height), c.size) << c.name;
+    EXPECT_EQ(width, 0) << c.name;
+    EXPECT_EQ(height, 0) << c.name;
+    EXPECT_EQ(OpenFileCount(), fds) << c.name;
+  }
+}
+
+// Where to cut a stream so that it ends inside entropy-coded data (a cut
+// inside a marker segment would be a fatal error, not a warning).
+size_t MiddleOfFirstScan(const std::vector<uint8_t>& stream) {
+  auto segmentEnd = [&](size_t at) { return at + 2 + (stream[at + 2] << 8 | stream[at + 3]); };
+  size_t i = 2;
+  while (i + 3 < stream.size() && !(stream[i] == 0xFF && stream[i + 1] == 0xDA)) i = segmentEnd(i);
+  size_t start = segmentEnd(i);
+  size_t end = start;
+  while (end + 1 < stream.size() &&
+         !(stream[end] == 0xFF && stream[end + 1] != 0 && (stream[end + 1] & 0xF8) != 0xD0)) {
+    ++end;
+  }
+  return (start + end) / 2;
+}
+
+TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
+  TempFiles files;
+  JpegSpec spec;
+  spec.width = 40;
+  spec.height = 40;
+  for (JpegKind kind : {JpegKind::kBaseline, JpegKind::kProgressive}) {
+    spec.kind = kind;
+    std::vector<uint8_t> stream = WriteJpeg(spec);
+    stream.resize(MiddleOfFirstScan(stream));
+    JpegReference ref = DecodeJpegReference(stream);
+    ASSERT_TRUE(ref.ok);
+    ASSERT_GT(ref.warnings, 0) << "the cut must show as a warning";
+    std::string path = files.Write(stream);
+    FakeScreen screen(40, 40);
+    int fds = OpenFileCount();
+    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
+    EXPECT_EQ(OpenFileCount(), fds);
+    EXPECT_TRUE(ShowsReference(screen, 0, 0, ref, ref.height));
+  }
+}
+
+TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
+  // An unknown marker before the end: the rows decode, finishing fails.
+  TempFiles files;
+  JpegSpec spec;
+  spec.width = 16;
+  spec.height = 16;
+  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegReference ref = DecodeJpegReference(stream);
+  stream.insert(stream.end() - 2, {0xFF, 0x02});
+  ASSERT_FALSE(DecodeJpegReference(stream).ok);
+  std::string path = files.Write(stream);
+  FakeScreen screen(16, 16);
+  int fds = OpenFileCount();
+  EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegBadStream);
+  EXPECT_EQ(OpenFileCount(), fds);
+  EXPECT_TRUE(ShowsReference(screen, 0, 0, ref, ref.height)) << "rows written before the error stay";
+  int32_t width = 0, height = 0;
+  EXPECT_EQ(JpegSizeOfFile(path.c_str(), 0, &width, &height), kJpegOk) << "the header is sound";
+}
+
+TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
+  TempFiles files;
+  std::string path = files.Write(WriteJpeg(JpegSpec()));
+  int fds = OpenFileCount();
+  EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
+                           [](const uint8_t*, int32_t) -> int32_t { throw std::runtime_error("sink"); }),
+            kJpegStepException);
+  EXPECT_EQ(OpenFileCount(), fds);
+  FakeScreen screen(8, 8);
+  EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk) << "a later load works";
+}
+
+TEST(JpegDecode, StepResults) {
+  TempFiles files;
+  std::string jpeg = files.Write(WriteJpeg(JpegSpec()));
+  FakeScreen screen(64, 48);
+  ASSERT_EQ(JpegLoadIntoView(screen.View(), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
+  EXPECT_EQ(JpegDecode(jpeg.c_str(), 0, 0), kJpegStepOk);
+  EXPECT_EQ(JpegDecode(files.Missing().c_str(), 0, 0), kJpegStepCannotOpen);
+  EXPECT_EQ(JpegDecode(jpeg.c_str(), 0, -5), kJpegStepBadStream) << "a seek before the start fails";
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(JpegProbeSize(jpeg.c_str(), -5, &w, &h), kJpegStepOk) << "the probe seeks only forward";
+  EXPECT_EQ(JpegProbeSize(files.Missing().c_str(), 0, &w, &h), kJpegStepCannotOpen);
+}
+
+TEST(JpegSize, ReportsWidthAndHeight) {
+  TempFiles files;
+  struct Case {
+    JpegKind kind;
+    int width, height;
+    size_t before;  // other data in front of the stream
+    int32_t offset;
+  };
+  const Case cases[] = {
+      {JpegKind::kBaseline, 37, 23, 0, 0},     {JpegKind::kProgressive, 5, 300, 0, -1},
+      {JpegKind::kGrey, 1, 1, 0, 0},           {JpegKind::kCmyk, 19, 7, 0, 0},
+      {JpegKind::kBaseline, 70, 9, 3000, -1},  {JpegKind::kBaseline, 70, 9, 3000, 3000},
+      {JpegKind::kBaseline, 2000, 3, 0, 0},
+  };
+  for (const Case& c : cases) {
+    JpegSpec spec;
+    spec.kind = c.kind;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.jfif = c.kind != JpegKind::kCmyk;
+    std::string path = files.Write(Concat(Filler(c.before), WriteJpeg(spec)));
+    int32_t width = 0, height = 0;
+    int fds = OpenFileCount();
+    EXPECT_EQ(JpegSizeOfFile(path.c_str(), c.offset, &width, &height), kJpegOk) << c.width;
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    EXPECT_EQ(OpenFileCount(), fds);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+# Runs the clock app beside it in build/win32/bin.
+add_dependencies(${TEST_TARGET} clockapp)

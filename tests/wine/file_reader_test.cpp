@@ -1,0 +1,70 @@
+// The Win32 side of the loaders' file layer: existing files only, read-only,
+// and shared with no other opener while open.
+#include "fileio/file_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "testhost/test_host.h"
+
+namespace {
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> bytes(n);
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
+  return bytes;
+}
+
+TEST(FileReader, ReadsRequestsUntilTheEnd) {
+  TempDir dir;
+  std::vector<uint8_t> bytes = Pattern(70000);
+  std::string path = dir.Write("data.bin", bytes);
+  FileHandle file;
+  ASSERT_TRUE(FileOpenRead(path.c_str(), &file));
+  std::vector<uint8_t> buffer(65536);
+  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 65536u);
+  EXPECT_EQ(buffer[65535], bytes[65535]);
+  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 70000u - 65536u);
+  EXPECT_EQ(buffer[0], bytes[65536]);
+  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 0u);
+  EXPECT_TRUE(FileClose(&file));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST(FileReader, SharesTheFileWithNobodyWhileOpen) {
+  TempDir dir;
+  std::string path = dir.Write("data.bin", Pattern(16));
+  FileHandle file;
+  ASSERT_TRUE(FileOpenRead(path.c_str(), &file));
+  HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (other != INVALID_HANDLE_VALUE) CloseHandle(other);
+  EXPECT_TRUE(FileClose(&file));
+  // Closed means closed: the file can be removed at once.
+  EXPECT_TRUE(DeleteFileA(path.c_str()));
+}
+
+TEST(FileReader, OpensOnlyExistingFiles) {
+  TempDir dir;
+  FileHandle file;
+  std::string missing = dir.PathOf("missing.bin");
+  EXPECT_FALSE(FileOpenRead(missing.c_str(), &file));
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(GetFileAttributesA(missing.c_str()), INVALID_FILE_ATTRIBUTES) << "must not create it";
+  EXPECT_FALSE(FileOpenRead(nullptr, &file));
+  EXPECT_FALSE(FileOpenRead(dir.path().c_str(), &file)) << "a folder is not a file";
+}
+
+TEST(FileReader, OpensReadOnlyAndHiddenFiles) {
+  TempDir dir;
+  std::string path = dir.Write("locked.bin", Pattern(4));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  FileHandle file;
+  ASSERT_TRUE(FileOpenRead(path.c_str(), &file));
+  uint8_t buffer[8] = {};
+  EXPECT_EQ(FileRead(&file, buffer, 8), 4u);
+  EXPECT_TRUE(FileClose(&file));
+}
+}  // namespace
