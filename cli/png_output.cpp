@@ -1,0 +1,59 @@
+#include "cli/png_output.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <vector>
+
+namespace {
+// libpng reports fatal errors by longjmp; everything it needs lives in this
+// plain frame so no C++ destructor is skipped.
+bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, out);
+  png_color palette[256];
+  if (screen.paletteMode) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width), static_cast<png_uint_32>(screen.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    for (int i = 0; i < 256; ++i) {
+      palette[i].red = screen.installedPalette[3 * i];
+      palette[i].green = screen.installedPalette[3 * i + 1];
+      palette[i].blue = screen.installedPalette[3 * i + 2];
+    }
+    png_set_PLTE(png, info, palette, 256);
+  } else {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width), static_cast<png_uint_32>(screen.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+  }
+  png_write_info(png, info);
+  if (!screen.paletteMode) png_set_bgr(png);  // the screen holds blue, green, red
+  png_write_image(png, const_cast<png_bytepp>(rows.data()));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+}  // namespace
+
+std::string WriteScreenPng(const SimScreen& screen, const std::string& path) {
+  const int32_t stride = HostRowStride(screen.width, screen.paletteMode ? 1 : 3);
+  std::vector<png_bytep> rows(static_cast<size_t>(screen.height));
+  // PNG rows run top-down; the screen's run bottom-up.
+  for (int32_t y = 0; y < screen.height; ++y) {
+    rows[static_cast<size_t>(y)] = const_cast<png_bytep>(screen.pixels.data()) +
+                                   static_cast<size_t>(screen.height - 1 - y) * static_cast<size_t>(stride);
+  }
+  FILE* out = std::fopen(path.c_str(), "wb");
+  if (!out) return "cannot create " + path;
+  bool ok = WritePng(out, screen, rows);
+  if (std::fclose(out) != 0) ok = false;
+  return ok ? std::string() : "cannot write PNG " + path;
+}
