@@ -20,6 +20,7 @@ uint8_t* piColorListBlock = nullptr;
 // every read answers the end at once.
 int32_t EndInput() {
   FileClose(&piFile);
+  piBitsLeft = 0;
   return kPiEndOfInput;
 }
 
