@@ -134,9 +134,12 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
     return kPiLoadNoData;
   }
   // P[-k] is a for even k and b for odd k; P[0], P[1] are decoded over.
+  // They exist only in a picture of two pixels or more: at width 8,192 the
+  // seed area fills the 32,768 spare bytes, so with height 0 they would lie
+  // beyond the buffer.
   for (int64_t k = 1; k <= 4 * w; ++k) p[-k] = static_cast<uint8_t>(k % 2 == 0 ? a : b);
-  p[0] = static_cast<uint8_t>(a);
-  p[1] = static_cast<uint8_t>(b);
+  if (total > 0) p[0] = static_cast<uint8_t>(a);
+  if (total > 1) p[1] = static_cast<uint8_t>(b);
 
   DecodeSteps(p, w, total);
   PiCloseInput();

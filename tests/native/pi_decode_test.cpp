@@ -305,16 +305,19 @@ TEST(PiLoad, WidthThreeAndHeightZeroLoad) {
   EXPECT_EQ(ScreenIndices(screen, 3, 5), three.indices);
 
   // No pixels, but the seed colours are still read and the palette installed.
-  PiPicture empty;
-  empty.width = 10;
-  empty.height = 0;
-  std::vector<uint8_t> palette = PiRandomPalette(16, 3);
-  PiTestScreen untouched(10, 4, true);
-  std::vector<uint8_t> before = untouched.bytes;
-  ASSERT_EQ(untouched.Load(scratch.Write("0.pi", PiEncodeFile(empty, palette))), kPiLoadOk);
-  EXPECT_EQ(untouched.bytes, before);
-  EXPECT_EQ(untouched.installs, 1);
-  EXPECT_EQ(0, std::memcmp(untouched.installed.data(), palette.data(), 48));
+  // At width 8,192 the seed area takes all the spare room (run under ASan).
+  for (int32_t w : {10, 8192}) {
+    PiPicture empty;
+    empty.width = w;
+    empty.height = 0;
+    std::vector<uint8_t> palette = PiRandomPalette(16, 3);
+    PiTestScreen untouched(10, 4, true);
+    std::vector<uint8_t> before = untouched.bytes;
+    ASSERT_EQ(untouched.Load(scratch.Write("0.pi", PiEncodeFile(empty, palette))), kPiLoadOk) << w;
+    EXPECT_EQ(untouched.bytes, before) << w;
+    EXPECT_EQ(untouched.installs, 1) << w;
+    EXPECT_EQ(0, std::memcmp(untouched.installed.data(), palette.data(), 48)) << w;
+  }
 }
 
 TEST(PiLoad, FlagsPlaceAndRefresh) {
