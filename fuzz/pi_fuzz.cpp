@@ -16,9 +16,15 @@ namespace {
 // Larger pictures only cost time: the decoder's bounds do not depend on size.
 constexpr int64_t kMaxPixels = int64_t{1} << 22;
 
+// One scratch file per fuzzing process, removed when it exits normally.
+struct ScratchFile {
+  std::string path = "/tmp/horalux-pi-fuzz-" + std::to_string(getpid()) + ".pi";
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
 const std::string& ScratchPath() {
-  static const std::string path = "/tmp/horalux-pi-fuzz-" + std::to_string(getpid()) + ".pi";
-  return path;
+  static const ScratchFile file;
+  return file.path;
 }
 }  // namespace
 
