@@ -10,6 +10,11 @@ int32_t piWidth = 0;
 int32_t piHeight = 0;
 uint8_t* piPixels = nullptr;
 
+// A load passes header results on shifted by one.
+static_assert(kPiHeaderNotPi - 1 == kPiLoadNotPi, "header results shift by one");
+static_assert(kPiHeaderCannotRead - 1 == kPiLoadCannotRead, "header results shift by one");
+static_assert(kPiHeaderNoMemory - 1 == kPiLoadNoMemory, "header results shift by one");
+
 namespace {
 constexpr int32_t kNoPosition = -1;
 // Room before the first pixel: four rows at the widest width.
