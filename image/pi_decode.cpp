@@ -114,6 +114,8 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
 }  // namespace
 
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
+  // The seed area's room depends on the width the load has checked.
+  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth || piHeight < 0) return kPiLoadBadWidth;
   int32_t opened = PiOpenInput(fileName);
   if (opened == kPiInputCannotOpen) return kPiLoadCannotReopen;
   if (opened == kPiInputNoData) return kPiLoadNoData;

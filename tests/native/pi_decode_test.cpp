@@ -297,6 +297,22 @@ TEST(PiLoad, FailuresLeaveTheScreenAlone) {
   EXPECT_STREQ(PiLoadStatusText(kPiLoadCannotRead), "the file cannot be opened or read");
 }
 
+TEST(PiDecode, ReopenAndDataFailuresLeaveTheViewAlone) {
+  PiScratch scratch;
+  piWidth = 8;
+  piHeight = 8;
+  piColorCount = 16;
+  piDataStart = 0;
+  PiTestScreen screen(8, 8, true);
+  std::vector<uint8_t> before = screen.bytes;
+  EXPECT_EQ(PiDecode(scratch.Missing().c_str(), screen.view, 0), kPiLoadCannotReopen);
+  EXPECT_EQ(PiDecode(scratch.Write("empty.pi", {}).c_str(), screen.view, 0), kPiLoadNoData);
+  piWidth = 8193;
+  EXPECT_EQ(PiDecode(scratch.Write("data.pi", {0xAA, 0xAA, 0xAA}).c_str(), screen.view, 0),
+            kPiLoadBadWidth) << "never decodes a width the seed area has no room for";
+  EXPECT_EQ(screen.bytes, before);
+}
+
 TEST(PiLoad, WidthThreeAndHeightZeroLoad) {
   PiScratch scratch;
   PiPicture three = PiMakePicture(PiPattern::kNoise, 3, 5, 16, 2);

@@ -29,6 +29,8 @@ struct Tally {
   int closes = 0;
   int getDc = 0;
   size_t refusedSize = 0;
+  int refusedOpen = 0;  // the n-th CreateFileA fails (1-based), 0 none
+  int openCalls = 0;
 };
 Tally tally;
 decltype(&CreateFileA) realCreateFile = nullptr;
@@ -59,6 +61,10 @@ void __cdecl TallyFree(void* block) {
 }
 HANDLE WINAPI TallyCreateFile(LPCSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
                               DWORD disposition, DWORD attributes, HANDLE templateFile) {
+  if (++tally.openCalls == tally.refusedOpen) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
   HANDLE h = realCreateFile(name, access, share, security, disposition, attributes, templateFile);
   if (h != INVALID_HANDLE_VALUE) ++tally.opens;
   return h;
@@ -251,16 +257,19 @@ TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
     const char* what;
     std::string path;
     size_t refusedSize;
+    int refusedOpen;
     int32_t status;
   } cases[] = {
-      {"missing file", dir.PathOf("missing.pi"), 0, -3},
-      {"text file", dir.Write("t.txt", Bytes(500, 'x')), 0, -2},
-      {"width 2", withWidth(2), 0, -1},
-      {"width 8193", withWidth(8193), 0, -1},
-      {"index image of 8192 x 65535", dir.Write("tall.pi", tall), size_t{8192} * 65535 + 32768, -4},
-      {"no probe buffer", normal, 65540, -4},
-      {"no input block", normal, 65536, -4},
-      {"no colour lists", normal, 66560, -4},
+      {"missing file", dir.PathOf("missing.pi"), 0, 0, -3},
+      {"text file", dir.Write("t.txt", Bytes(500, 'x')), 0, 0, -2},
+      {"width 2", withWidth(2), 0, 0, -1},
+      {"width 8193", withWidth(8193), 0, 0, -1},
+      {"cannot open for the header", normal, 0, 1, -3},
+      {"cannot open again to decode", normal, 0, 2, -1},
+      {"index image of 8192 x 65535", dir.Write("tall.pi", tall), size_t{8192} * 65535 + 32768, 0, -4},
+      {"no probe buffer", normal, 65540, 0, -4},
+      {"no input block", normal, 65536, 0, -4},
+      {"no colour lists", normal, 66560, 0, -4},
   };
   for (const Case& c : cases) {
     ScreenOptions options;
@@ -274,6 +283,7 @@ TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
     Watch watch;
     ASSERT_TRUE(watch.active());
     tally.refusedSize = c.refusedSize;
+    tally.refusedOpen = c.refusedOpen;
     EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), c.path.c_str(), 0, buffer.data()), c.status)
         << c.what;
     EXPECT_EQ(screen.Bytes(), before) << c.what;
@@ -283,6 +293,30 @@ TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
     EXPECT_EQ(tally.blocks, 0) << c.what << ": heap blocks left";
     EXPECT_EQ(tally.opens, tally.closes) << c.what << ": files left open";
   }
+}
+
+TEST(PiLoad, AFileHeldOpenElsewhereCannotBeRead) {
+  // The loader opens without sharing, so a file someone else holds open
+  // cannot be read, whatever that opener shares.
+  TempDir dir;
+  std::string path = dir.Write("held.pi", PictureFile(PiPicture{8, 2, 16, Bytes(16, 1)}, PiRandomPalette(16, 1)));
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
+    HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ScreenOptions options;
+    options.width = 8;
+    options.height = 2;
+    TestScreen screen(options);
+    Bytes buffer(768);
+    EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), -3) << share;
+    TestVar var = TestVar::Integers(2);
+    EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), path.c_str()), -2) << share;
+    CloseHandle(held);
+  }
+  ScreenOptions options;
+  TestScreen screen(options);
+  Bytes buffer(768);
+  EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), 0) << "once released";
 }
 
 TEST(PiLoad, EveryFileIsClosedExactlyOnce) {
