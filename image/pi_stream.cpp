@@ -24,22 +24,26 @@ int32_t EndInput() {
   return kPiEndOfInput;
 }
 
-// One bit, or kPiEndOfInput. The end is noticed when the last byte of the
-// file is taken, so that byte is never used.
-int32_t TakeBit() {
-  if (piBitsLeft == 0) {
-    if (!piFile.IsOpen()) return kPiEndOfInput;
-    // Only when the data start lay beyond a short first block.
-    if (piInputPos >= piInputCount) return EndInput();
-    piBitByte = piInput[piInputPos++];
-    piBitsLeft = 8;
-    if (piInputPos >= piInputCount) {
-      if (piInputCount < kPiBlockBytes) return EndInput();
-      piInputCount = FileRead(&piFile, piInput, kPiBlockBytes);
-      if (piInputCount == 0) return EndInput();
-      piInputPos = 0;
-    }
+// Takes the next byte into piBitByte; 0, or kPiEndOfInput. The end is
+// noticed when the last byte of the file is taken, so that byte is never used.
+int32_t TakeByte() {
+  if (!piFile.IsOpen()) return kPiEndOfInput;
+  // Only when the data start lay beyond a short first block.
+  if (piInputPos >= piInputCount) return EndInput();
+  piBitByte = piInput[piInputPos++];
+  piBitsLeft = 8;
+  if (piInputPos >= piInputCount) {
+    if (piInputCount < kPiBlockBytes) return EndInput();
+    piInputCount = FileRead(&piFile, piInput, kPiBlockBytes);
+    if (piInputCount == 0) return EndInput();
+    piInputPos = 0;
   }
+  return 0;
+}
+
+// One bit, or kPiEndOfInput. Small, so that every code reader inlines it.
+inline int32_t TakeBit() {
+  if (piBitsLeft == 0 && TakeByte() < 0) return kPiEndOfInput;
   int32_t bit = piBitByte >> 7;
   piBitByte = static_cast<uint8_t>(piBitByte << 1);
   --piBitsLeft;
