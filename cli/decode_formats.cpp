@@ -6,6 +6,8 @@
 
 #include "image/bmp_decode.h"
 #include "image/jpeg_decode.h"
+#include "image/pi_decode.h"
+#include "image/pi_header.h"
 
 namespace {
 // Records the palette a loader installs, as SetScreenPalette would take it.
@@ -16,6 +18,8 @@ void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
   std::memcpy(screen->installedPalette, rgb, static_cast<size_t>(count) * 3);
   screen->installedCount = count;
 }
+
+void RecordPiPalette(void* context, const uint8_t* rgb) { RecordPalette(context, 256, rgb); }
 
 std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
   std::vector<uint8_t> bytes(count);
@@ -80,6 +84,16 @@ PictureInfo ReadPictureInfo(PictureFormat format, const std::string& path, const
       info.text = line;
       break;
     }
+    case PictureFormat::kPi: {
+      int32_t size[2] = {-1, -1};
+      info.status = PiReadHeader(path.c_str(), size);
+      info.width = size[0];
+      info.height = size[1];
+      std::snprintf(line, sizeof line, "width %d\nheight %d\ncolours %d\n", size[0], size[1],
+                    piColorCount);
+      info.text = line;
+      break;
+    }
     default:
       info.status = -1;
       break;
@@ -95,6 +109,12 @@ int32_t LoadPicture(PictureFormat format, const std::string& path, const LoaderA
       return BmpLoadFile(path.c_str(), view, screen->paletteBuffer, RecordPalette, screen);
     case PictureFormat::kJpeg:
       return JpegLoadIntoView(view, path.c_str(), args.jpegOption, args.jpegOffset);
+    case PictureFormat::kPi: {
+      PiScreenHooks hooks;
+      hooks.context = screen;
+      hooks.installPalette = RecordPiPalette;
+      return PiLoadView(path.c_str(), view, args.piFlags, screen->paletteBuffer, hooks);
+    }
     default:
       return -1;
   }
@@ -104,6 +124,7 @@ std::string LoadStatusText(PictureFormat format, int32_t status) {
   switch (format) {
     case PictureFormat::kBmp: return BmpLoadStatusText(status);
     case PictureFormat::kJpeg: return JpegStatusText(status);
+    case PictureFormat::kPi: return PiLoadStatusText(status);
     default: return "unsupported format";
   }
 }

@@ -16,6 +16,7 @@
 #include "core/pixel_view.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
+#include "tests/fixtures/pi_encoder.h"
 
 namespace {
 struct RunResult {
@@ -177,6 +178,87 @@ TEST_F(DecodeTool, JpegMatchesLibjpegsOwnDecode) {
   EXPECT_EQ(png.rgb, ref.samples);
 }
 
+PiPicture PiTestPicture(int32_t width, int32_t height, int32_t colors) {
+  PiPicture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.colorCount = colors;
+  picture.indices.resize(static_cast<size_t>(width) * height);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      // Runs and stripes so copies and literal runs both occur.
+      picture.indices[static_cast<size_t>(y) * width + x] =
+          static_cast<uint8_t>(((x / 3) + (y / 2) * 5 + (x * y) % 7) % colors);
+    }
+  }
+  return picture;
+}
+
+std::vector<uint8_t> PiTestPalette(int32_t colors) {
+  std::vector<uint8_t> palette(3 * static_cast<size_t>(colors));
+  for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(i * 29 + 7);
+  return palette;
+}
+
+TEST_F(DecodeTool, PiOnBothScreenKindsMatchesTheEncodedPicture) {
+  for (int32_t colors : {16, 256}) {
+    PiPicture picture = PiTestPicture(37, 11, colors);
+    std::vector<uint8_t> palette = PiTestPalette(colors);
+    std::string in = Write("p.pi", PiEncodeFile(picture, palette));
+
+    RunResult info = Run(in + " --info");
+    EXPECT_EQ(info.exitCode, 0) << info.out;
+    EXPECT_NE(info.out.find("width 37\nheight 11\ncolours " + std::to_string(colors)),
+              std::string::npos) << info.out;
+
+    RunResult full = Run(in + " --png " + Path("full.png"));
+    ASSERT_EQ(full.exitCode, 0) << full.out;
+    PngPixels png = ReadPng(Path("full.png"));
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 37);
+    RunResult indexed = Run(in + " --palette --raw " + Path("idx.raw") + " --palette-out " +
+                            Path("pal.bin") + " --png " + Path("idx.png"));
+    ASSERT_EQ(indexed.exitCode, 0) << indexed.out;
+    std::vector<uint8_t> raw = ReadAll(Path("idx.raw"));
+    std::vector<uint8_t> buffer = ReadAll(Path("pal.bin"));
+    PngPixels indexedPng = ReadPng(Path("idx.png"));
+    ASSERT_TRUE(indexedPng.ok);
+    EXPECT_TRUE(indexedPng.indexed);
+    ASSERT_EQ(buffer.size(), 768u);
+    EXPECT_TRUE(std::equal(palette.begin(), palette.end(), buffer.begin())) << colors;
+    const int stride = HostRowStride(37, 1);
+    for (int32_t y = 0; y < 11; ++y) {
+      for (int32_t x = 0; x < 37; ++x) {
+        uint8_t index = picture.indices[static_cast<size_t>(y) * 37 + x];
+        uint32_t rgb = (uint32_t{palette[3 * index]} << 16) | (uint32_t{palette[3 * index + 1]} << 8) |
+                       palette[3 * index + 2];
+        EXPECT_EQ(raw[static_cast<size_t>(10 - y) * stride + x], index) << x << "," << y;
+        EXPECT_EQ(png.At(x, y), rgb) << colors << " colours at " << x << "," << y;
+        EXPECT_EQ(indexedPng.At(x, y), rgb) << colors << " colours at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST_F(DecodeTool, PiFlagsChooseTheDrawingPosition) {
+  PiPicture picture = PiTestPicture(4, 4, 16);
+  std::string in = Write("p.pi", PiEncodeFile(picture, PiTestPalette(16)));
+  for (int32_t flags : {0x00, 0x10}) {
+    RunResult r = Run(in + " --palette --screen 10x10 --pos 5,6 --flags " + std::to_string(flags) +
+                      " --raw " + Path("out.raw"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::vector<uint8_t> raw = ReadAll(Path("out.raw"));
+    const int stride = HostRowStride(10, 1);
+    const int x0 = flags ? 5 : 0, y0 = flags ? 6 : 0;
+    for (int32_t y = 0; y < 4; ++y) {
+      for (int32_t x = 0; x < 4; ++x) {
+        EXPECT_EQ(raw[static_cast<size_t>(9 - (y0 + y)) * stride + x0 + x], picture.indices[y * 4 + x])
+            << "flags " << flags << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST_F(DecodeTool, BadInputGetsTheStatusAndOneLine) {
   std::string text = Write("note.txt", std::vector<uint8_t>(40, 'a'));
   const struct {
@@ -187,6 +269,8 @@ TEST_F(DecodeTool, BadInputGetsTheStatusAndOneLine) {
       {text + " --format bmp", "status -2 "},
       {text + " --format jpeg --offset -1", "status -128 "},
       {text + " --format jpeg", "status -2 "},
+      {text + " --format pi", "status -2 "},
+      {Path("missing.pi") + " --format pi", "status -3 "},
   };
   for (const auto& c : cases) {
     RunResult r = Run(c.args);
