@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/fixtures/jpeg_writer.h"
 #include "tools/image_files.h"
+#include "tools/jpeg_file.h"
 
 namespace {
 RgbImage Pattern(int w, int h) {
@@ -72,6 +76,36 @@ TEST(EncodeBmp24, BottomUpPaddedBlueGreenRed) {
     EXPECT_EQ(bmp[54 + static_cast<size_t>(y) * 16 + 15], 0) << "padding";
   }
 }
+
+TEST(EncodeJpeg, LibjpegDecodesTheFaceCloseToItsPixels) {
+  const RgbImage face = DrawClockFace();
+  const std::vector<uint8_t> jpeg = EncodeJpeg(face, 92);
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5))
+      << "a JFIF stream, as the loader's offset search expects";
+  const JpegReference decoded = DecodeJpegReference(jpeg);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.warnings, 0);
+  ASSERT_EQ(decoded.width, 240);
+  ASSERT_EQ(decoded.height, 240);
+  ASSERT_EQ(decoded.components, 3);
+  ASSERT_EQ(decoded.samples.size(), face.rgb.size());
+  // Lossy, but close: a swapped channel, a flipped or shifted picture would
+  // be far off.
+  long long error = 0;
+  int worst = 0;
+  for (size_t i = 0; i < face.rgb.size(); ++i) {
+    const int d = std::abs(decoded.samples[i] - face.rgb[i]);
+    error += d;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(static_cast<double>(error) / face.rgb.size(), 4.0);  // 2.1 at quality 92
+  EXPECT_LT(worst, 96);
+}
+
+TEST(EncodeJpeg, RefusesAnEmptyPicture) { EXPECT_TRUE(EncodeJpeg(RgbImage(0, 0), 90).empty()); }
 
 bool IsBlack(const RgbImage& image, int x, int y) {
   const uint8_t* p = image.At(x, y);
