@@ -3,5 +3,6 @@
 # JPEG writer's.
 find_package(PNG REQUIRED)
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tools/clock_assets.cpp
-               ${CMAKE_SOURCE_DIR}/tools/image_files.cpp ${CMAKE_SOURCE_DIR}/tools/jpeg_file.cpp)
+               ${CMAKE_SOURCE_DIR}/tools/image_files.cpp ${CMAKE_SOURCE_DIR}/tools/jpeg_file.cpp
+               ${CMAKE_SOURCE_DIR}/tools/palette_image.cpp)
 target_link_libraries(${TEST_TARGET} PRIVATE PNG::PNG)

@@ -15,6 +15,7 @@
 #include "tests/fixtures/jpeg_writer.h"
 #include "tools/image_files.h"
 #include "tools/jpeg_file.h"
+#include "tools/palette_image.h"
 
 namespace {
 RgbImage Pattern(int w, int h) {
@@ -106,6 +107,46 @@ TEST(EncodeJpeg, LibjpegDecodesTheFaceCloseToItsPixels) {
 }
 
 TEST(EncodeJpeg, RefusesAnEmptyPicture) { EXPECT_TRUE(EncodeJpeg(RgbImage(0, 0), 90).empty()); }
+
+size_t ColourCount(const RgbImage& image) {
+  std::set<std::vector<uint8_t>> colours;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) colours.emplace(image.At(x, y), image.At(x, y) + 3);
+  }
+  return colours.size();
+}
+
+TEST(ReduceColours, KeepsAFewColoursExactlyAndMergesTheClosestOfMany) {
+  const RgbImage few = Pattern(3, 2);  // 6 colours
+  for (int limit : {6, 256}) {
+    const PaletteImage exact = ReduceColours(few, limit);
+    EXPECT_EQ(exact.palette.size(), 6u * 3) << limit;
+    EXPECT_EQ(ExpandPalette(exact).rgb, few.rgb) << limit;
+  }
+
+  // Three pixels of grey 10 and one of grey 20 with room for one colour:
+  // their mean, weighted by pixels. Black stays far and keeps its own.
+  RgbImage greys(5, 1);
+  for (int x = 0; x < 3; ++x) greys.Set(x, 0, 10, 10, 10);
+  greys.Set(3, 0, 20, 20, 20);
+  greys.Set(4, 0, 200, 0, 0);
+  const PaletteImage merged = ReduceColours(greys, 2);
+  const RgbImage shown = ExpandPalette(merged);
+  EXPECT_EQ(merged.palette.size(), 2u * 3);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(shown.At(x, 0)[0], 13) << x;  // 12.5 rounded
+  EXPECT_EQ(shown.At(4, 0)[0], 200);
+}
+
+TEST(ReduceColours, TheFaceIn256ColoursStaysClose) {
+  const RgbImage face = DrawClockFace();
+  ASSERT_GT(ColourCount(face), 256u) << "the face needs no reduction any more";
+  const PaletteImage reduced = ReduceColours(face, 256);
+  EXPECT_EQ(reduced.palette.size(), 256u * 3);
+  const RgbImage shown = ExpandPalette(reduced);
+  int worst = 0;
+  for (size_t i = 0; i < face.rgb.size(); ++i) worst = std::max(worst, std::abs(shown.rgb[i] - face.rgb[i]));
+  EXPECT_LE(worst, 4) << "neighbouring gradient steps merge; nothing else does";
+}
 
 bool IsBlack(const RgbImage& image, int x, int y) {
   const uint8_t* p = image.At(x, y);
