@@ -1,0 +1,66 @@
+// Arbitrary bytes as a Pi file: the header reader on memory, then the whole
+// load into a small simulated screen. Screen mode, flags and drawing position
+// come from the file's last bytes, which the decoder never uses as data.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "image/pi_decode.h"
+#include "image/pi_header.h"
+#include "tests/fixtures/pi_encoder.h"
+
+namespace {
+// Larger pictures only cost time: the decoder's bounds do not depend on size.
+constexpr int64_t kMaxPixels = int64_t{1} << 22;
+
+// One scratch file per fuzzing process, removed when it exits normally.
+struct ScratchFile {
+  std::string path = "/tmp/horalux-pi-fuzz-" + std::to_string(getpid()) + ".pi";
+  ~ScratchFile() { std::remove(path.c_str()); }
+};
+
+const std::string& ScratchPath() {
+  static const ScratchFile file;
+  return file.path;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int32_t dims[2];
+  std::vector<uint8_t> bytes(data, data + size);
+  if (PiParseHeader(bytes.data(), static_cast<uint32_t>(size < kPiProbeBytes ? size : kPiProbeBytes),
+                    dims) == kPiHeaderOk &&
+      int64_t{dims[0]} * dims[1] > kMaxPixels) {
+    return 0;
+  }
+  if (!PiWriteFile(ScratchPath(), bytes)) return 0;
+
+  uint8_t last = size > 0 ? data[size - 1] : 0;
+  uint8_t flags = size > 1 ? data[size - 2] : 0;
+  bool palette = last & 1;
+  int32_t width = 8 + (last >> 1 & 31), height = 6 + (last >> 6) * 7;
+  int32_t stride = HostRowStride(width, palette ? 1 : 3);
+  std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
+  PixelView view;
+  view.pixels = pixels.data();
+  view.width = width;
+  view.height = height;
+  view.stride = stride;
+  view.paletteMode = palette;
+  view.cursorX = flags & 7;
+  view.cursorY = (flags >> 3) & 7;
+  uint8_t rgb[768];
+  PiScreenHooks hooks;
+  int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb, hooks);
+  if (status > 0 || status < kPiLoadNoMemory) __builtin_trap();
+  // A 16-colour picture writes only indices below 16.
+  if (status == kPiLoadOk && palette && piColorCount == 16) {
+    for (uint8_t v : pixels) {
+      if (v >= 16) __builtin_trap();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,187 @@
+#include "image/pi_decode.h"
+
+#include <cstring>
+
+#include "image/pi_header.h"
+#include "image/pi_memory.h"
+#include "image/pi_stream.h"
+
+int32_t piWidth = 0;
+int32_t piHeight = 0;
+uint8_t* piPixels = nullptr;
+
+// A load passes header results on shifted by one.
+static_assert(kPiHeaderNotPi - 1 == kPiLoadNotPi, "header results shift by one");
+static_assert(kPiHeaderCannotRead - 1 == kPiLoadCannotRead, "header results shift by one");
+static_assert(kPiHeaderNoMemory - 1 == kPiLoadNoMemory, "header results shift by one");
+
+namespace {
+constexpr int32_t kNoPosition = -1;
+// Room before the first pixel: four rows at the widest width.
+constexpr int64_t kSeedRoom = 4 * int64_t{kPiMaxWidth};
+
+void FreeDecodeState() {
+  PiRelease(piPixels);
+  piPixels = nullptr;
+  PiFreeColorLists();
+  PiCloseInput();
+}
+
+// Source offset of a copy. Every offset is negative and at least -2w, so the
+// source always lies before F and after the start of the 4w seed area.
+int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
+  switch (code) {
+    case 0: return p[f - 2] == p[f - 1] ? -2 : -4;
+    case 1: return -w;
+    case 2: return -2 * w;
+    case 3: return -w + 1;
+    default: return -w - 1;
+  }
+}
+
+// Copies count pixels from offset s in increasing order, so a source that
+// overlaps the run repeats its pattern; chunks of -s bytes never overlap.
+void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
+  int64_t chunk = -s;
+  while (count > 0) {
+    int64_t n = count < chunk ? count : chunk;
+    std::memcpy(p + f, p + f + s, static_cast<size_t>(n));
+    f += n;
+    count -= n;
+  }
+}
+
+// Reads steps into the index image until it is full or a read fails.
+void DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
+  int64_t f = 0;
+  int32_t previous = kNoPosition;
+  while (f < total) {
+    int32_t code = PiReadPosition();
+    if (code < 0) return;
+    if (code == previous) {
+      previous = kNoPosition;
+      int32_t more = 1;
+      while (more == 1) {
+        int32_t c = PiReadColor(p[f - 1]);
+        if (c < 0) return;
+        p[f] = static_cast<uint8_t>(c);
+        int32_t d = PiReadColor(c);
+        if (d < 0) return;
+        if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
+        f += 2;
+        if (f >= total) return;
+        more = PiReadBits(1);
+        if (more < 0) return;
+      }
+      continue;
+    }
+    previous = code;
+    int32_t pairs = PiReadLength();
+    if (pairs < 0) return;
+    int64_t count = 2 * int64_t{pairs};
+    if (count > total - f) count = total - f;
+    CopyRun(p, f, CopyOffset(code, p, f, w), count);
+    f += count;
+  }
+}
+
+void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& view, int32_t flags) {
+  int32_t x0 = 0, y0 = 0;
+  if (flags & kPiAtDrawingPosition) {
+    x0 = PlaceCoordinate(view.cursorX, view.width);
+    y0 = PlaceCoordinate(view.cursorY, view.height);
+  }
+  int64_t cw = w, ch = h;
+  if (x0 + cw > view.width) cw = int64_t{view.width} - x0;
+  if (y0 + ch > view.height) ch = int64_t{view.height} - y0;
+  if (cw <= 0 || ch <= 0) return;
+  for (int64_t r = 0; r < ch; ++r) {
+    const uint8_t* source = image + r * w;
+    uint8_t* row = RowFromTop(view, static_cast<int32_t>(y0 + r));
+    if (view.paletteMode) {
+      std::memcpy(row + x0, source, static_cast<size_t>(cw));
+      continue;
+    }
+    uint8_t* out = row + 3 * int64_t{x0};
+    for (int64_t x = 0; x < cw; ++x, out += 3) {
+      const uint8_t* rgb = piPalette[source[x]];
+      out[0] = rgb[2];
+      out[1] = rgb[1];
+      out[2] = rgb[0];
+    }
+  }
+}
+}  // namespace
+
+int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
+  // The seed area's room depends on the width the load has checked.
+  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth || piHeight < 0) return kPiLoadBadWidth;
+  int32_t opened = PiOpenInput(fileName);
+  if (opened == kPiInputCannotOpen) return kPiLoadCannotReopen;
+  if (opened == kPiInputNoData) return kPiLoadNoData;
+  if (opened != kPiInputOk) return kPiLoadNoMemory;
+
+  // At most 8,192 x 65,535 pixels: the size fits in 32 bits, but the
+  // arithmetic is 64-bit so that no width/height combination can wrap.
+  int64_t w = piWidth, h = piHeight;
+  int64_t total = w * h;
+  piPixels = static_cast<uint8_t*>(PiTake(static_cast<size_t>(total + kSeedRoom)));
+  if (!piPixels || !PiInitColorLists()) {
+    FreeDecodeState();
+    return kPiLoadNoMemory;
+  }
+  uint8_t* p = piPixels + 4 * w;
+  // Pixels the data does not reach show index 0.
+  std::memset(p, 0, static_cast<size_t>(total + kSeedRoom - 4 * w));
+
+  int32_t a = PiReadColor(0);
+  int32_t b = a < 0 ? a : PiReadColor(a);
+  if (b < 0) {
+    FreeDecodeState();
+    return kPiLoadNoData;
+  }
+  // P[-k] is a for even k and b for odd k; P[0], P[1] are decoded over.
+  // They exist only in a picture of two pixels or more: at width 8,192 the
+  // seed area fills the 32,768 spare bytes, so with height 0 they would lie
+  // beyond the buffer.
+  for (int64_t k = 1; k <= 4 * w; ++k) p[-k] = static_cast<uint8_t>(k % 2 == 0 ? a : b);
+  if (total > 0) p[0] = static_cast<uint8_t>(a);
+  if (total > 1) p[1] = static_cast<uint8_t>(b);
+
+  DecodeSteps(p, w, total);
+  PiCloseInput();
+  WriteToView(p, piWidth, piHeight, view, flags);
+  FreeDecodeState();
+  return kPiLoadOk;
+}
+
+int32_t PiLoadView(const char* fileName, const PixelView& view, int32_t flags,
+                   uint8_t* paletteBuffer, const PiScreenHooks& hooks) {
+  int32_t size[2];
+  int32_t header = PiReadHeader(fileName, size);
+  piWidth = size[0];
+  piHeight = size[1];
+  if (header != kPiHeaderOk) return header - 1;
+  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth) return kPiLoadBadWidth;
+  int32_t decoded = PiDecode(fileName, view, flags);
+  if (decoded != kPiLoadOk) return decoded;
+  if (view.paletteMode) {
+    uint8_t ownBuffer[768];
+    uint8_t* rgb = paletteBuffer ? paletteBuffer : ownBuffer;
+    std::memcpy(rgb, piPalette, sizeof piPalette);
+    if (hooks.installPalette) hooks.installPalette(hooks.context, rgb);
+  }
+  if (!(flags & kPiNoRefresh) && hooks.refresh) hooks.refresh(hooks.context);
+  return kPiLoadOk;
+}
+
+const char* PiLoadStatusText(int32_t status) {
+  switch (status) {
+    case kPiLoadOk: return "loaded";
+    case kPiLoadBadWidth: return "width outside 3 to 8192, or the file cannot be opened again";
+    case kPiLoadNotPi: return "not a Pi file, its header is incomplete, or it holds no data";
+    case kPiLoadCannotRead: return "the file cannot be opened or read";
+    case kPiLoadNoMemory: return "not enough memory for the picture";
+    default: return "unknown status";
+  }
+}

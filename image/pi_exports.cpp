@@ -1,0 +1,57 @@
+// The Pi exports: thin glue between the host's records and the portable
+// header reader and decoder.
+#include <windows.h>
+
+#include "core/screen_refresh.h"
+#include "host/exports.h"
+#include "host/host_view.h"
+#include "image/pi_decode.h"
+#include "image/pi_header.h"
+
+namespace {
+enum : int32_t { kPiInfoNotInteger = 6, kPiInfoTooSmall = 3 };
+
+const char kAboutText[] =
+    "HORALUX Pi loader  Copyright (C) 2026 the HORALUX developers <horalux@example.org>\n"
+    "\tAll rights reserved.\n"
+    "\n"
+    "The Pi image format is the work of its author; with thanks for it.";
+
+void InstallOnScreen(void* context, const uint8_t* rgb) {
+  auto* screen = static_cast<HostScreen*>(context);
+  // Blue, green, red of each entry; the fourth byte is left as it is.
+  for (int i = 0; i < 256; ++i) {
+    screen->colorTable[i].rgbBlue = rgb[3 * i + 2];
+    screen->colorTable[i].rgbGreen = rgb[3 * i + 1];
+    screen->colorTable[i].rgbRed = rgb[3 * i];
+  }
+  SetScreenPalette(screen, 256, rgb);
+}
+
+void RefreshOnScreen(void* context) { RefreshScreen(static_cast<HostScreen*>(context)); }
+}  // namespace
+
+HORALUX_EXPORT PiInfo(HostVar* var, const char* fileName, int32_t, int32_t) {
+  return GuardExport(kPiHeaderNoMemory, [&] {
+    if (var->type != kHostVarInteger) return int32_t{kPiInfoNotInteger};
+    if (var->dim1 < 2) return int32_t{kPiInfoTooSmall};
+    return PiReadHeader(fileName, static_cast<int32_t*>(var->data));
+  });
+}
+
+HORALUX_EXPORT PiDllAbout(int32_t, int32_t, int32_t, int32_t) {
+  return GuardExport(0, [] {
+    MessageBoxA(nullptr, kAboutText, "Copyright", MB_OK | MB_ICONINFORMATION);
+    return int32_t{0};
+  });
+}
+
+HORALUX_EXPORT PiLoad(HostScreen* screen, const char* fileName, int32_t flags, uint8_t* paletteBuffer) {
+  return GuardExport(kPiLoadNoMemory, [&] {
+    PiScreenHooks hooks;
+    hooks.context = screen;
+    hooks.installPalette = InstallOnScreen;
+    hooks.refresh = RefreshOnScreen;
+    return PiLoadView(fileName, ViewOfScreen(screen), flags, paletteBuffer, hooks);
+  });
+}

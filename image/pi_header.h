@@ -1,0 +1,33 @@
+#pragma once
+// Pi image header: where it begins, its size, colour count and palette, and
+// where the compressed data starts. Portable: reads through fileio/.
+#include <cstdint>
+
+// Results of PiReadHeader (and of _PiInfo@16, which passes them on).
+enum : int32_t {
+  kPiHeaderOk = 0,
+  kPiHeaderNotPi = -1,     // no signature, or a field lies beyond the first 65,536 bytes
+  kPiHeaderCannotRead = -2,  // the file cannot be opened, read or closed
+  kPiHeaderNoMemory = -3,  // the probe buffer cannot be had
+};
+
+// The header is looked for only in this many bytes at the start of the file.
+constexpr uint32_t kPiProbeBytes = 65536;
+
+// Results of the last header read; every read overwrites them.
+extern int32_t piColorCount;      // 16 or 256; 0 after a read that failed early
+extern uint8_t piPalette[256][3]; // red, green, blue
+extern int32_t piDataStart;       // file offset of the first compressed byte
+
+// Reads the header of fileName. size[0] and size[1] receive width and height
+// (both -1 when the read fails before they are known). On kPiHeaderOk
+// piColorCount, piPalette and piDataStart describe the file.
+int32_t PiReadHeader(const char* fileName, int32_t* size);
+
+// Reads the header from bytes already in memory (count of them, at most
+// kPiProbeBytes are looked at); the same rules as PiReadHeader.
+int32_t PiParseHeader(const uint8_t* bytes, uint32_t count, int32_t* size);
+
+// The two palettes used when a file stores none.
+void PiFillDefaultPalette16();
+void PiFillDefaultPalette256();

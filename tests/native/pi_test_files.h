@@ -1,0 +1,75 @@
+#pragma once
+// Scratch files for the Pi tests: one folder per test, removed afterwards.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/pixel_view.h"
+#include "image/pi_decode.h"
+#include "tests/fixtures/pi_encoder.h"
+
+class PiScratch {
+ public:
+  PiScratch() {
+    char pattern[] = "/tmp/horalux-pi-XXXXXX";
+    if (mkdtemp(pattern)) dir_ = pattern;
+  }
+  ~PiScratch() {
+    for (const std::string& f : files_) std::remove(f.c_str());
+    rmdir(dir_.c_str());
+  }
+  PiScratch(const PiScratch&) = delete;
+  PiScratch& operator=(const PiScratch&) = delete;
+
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = dir_ + "/" + name;
+    EXPECT_TRUE(PiWriteFile(path, bytes)) << path;
+    files_.push_back(path);
+    return path;
+  }
+  std::string Missing() const { return dir_ + "/missing.pi"; }
+
+ private:
+  std::string dir_;
+  std::vector<std::string> files_;
+};
+
+// A simulated host screen: bottom-up rows, 4-byte padded, with hooks that
+// record what the load installs and whether it refreshes.
+struct PiTestScreen {
+  PiTestScreen(int32_t width, int32_t height, bool palette, uint8_t fill = 0xAB) {
+    view.width = width;
+    view.height = height;
+    view.paletteMode = palette;
+    view.stride = HostRowStride(width, palette ? 1 : 3);
+    bytes.assign(static_cast<size_t>(view.stride) * (height > 0 ? height : 0), fill);
+    view.pixels = bytes.data();
+    hooks.context = this;
+    hooks.installPalette = [](void* self, const uint8_t* rgb) {
+      auto* screen = static_cast<PiTestScreen*>(self);
+      screen->installed.assign(rgb, rgb + 768);
+      ++screen->installs;
+    };
+    hooks.refresh = [](void* self) { ++static_cast<PiTestScreen*>(self)->refreshes; };
+  }
+  const uint8_t* At(int32_t x, int32_t y) const {
+    return bytes.data() + static_cast<size_t>(view.height - 1 - y) * view.stride +
+           static_cast<size_t>(x) * (view.paletteMode ? 1 : 3);
+  }
+  int32_t Load(const std::string& path, int32_t flags = 0, uint8_t* paletteBuffer = nullptr) {
+    return PiLoadView(path.c_str(), view, flags, paletteBuffer, hooks);
+  }
+
+  PixelView view;
+  std::vector<uint8_t> bytes;
+  PiScreenHooks hooks;
+  std::vector<uint8_t> installed;
+  int installs = 0;
+  int refreshes = 0;
+};
