@@ -7,13 +7,13 @@
 #include "clockapp/app_screens.h"
 #include "image/bmp_decode.h"
 #include "image/jpeg_decode.h"
+#include "image/pi_decode.h"
 #include "tools/image_files.h"
 
 namespace {
 using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
 
 constexpr int32_t kJpegFindStream = -1;  // offset: search the JFIF identifier
-constexpr int32_t kPiNoRefresh = 0x01;   // flags: the pictures' screens have no window
 
 std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
   std::vector<uint8_t> bytes(count);
@@ -75,7 +75,7 @@ PictureLoad LoadPicture(HMODULE library, HostScreen* screen, const std::string& 
       break;
     case PictureFormat::kPi:
       load.loader = "_PiLoad@16";
-      third = kPiNoRefresh;
+      third = kPiNoRefresh;  // at (0, 0); the pictures' screens have no window
       break;
     case PictureFormat::kUnknown:
       return load;
@@ -97,6 +97,7 @@ std::string PictureLoadText(PictureFormat format, const PictureLoad& load) {
   switch (format) {
     case PictureFormat::kBmp: sentence = BmpLoadStatusText(load.status); break;
     case PictureFormat::kJpeg: sentence = JpegStatusText(load.status); break;
+    case PictureFormat::kPi: sentence = PiLoadStatusText(load.status); break;
     default: break;
   }
   return std::string(load.loader) + " returned " + std::to_string(load.status) + " (" + sentence + ")";

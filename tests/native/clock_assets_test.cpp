@@ -6,16 +6,19 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "image/pi_decode.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tools/image_files.h"
 #include "tools/jpeg_file.h"
 #include "tools/palette_image.h"
+#include "tools/pi_file.h"
 
 namespace {
 RgbImage Pattern(int w, int h) {
@@ -146,6 +149,43 @@ TEST(ReduceColours, TheFaceIn256ColoursStaysClose) {
   int worst = 0;
   for (size_t i = 0; i < face.rgb.size(); ++i) worst = std::max(worst, std::abs(shown.rgb[i] - face.rgb[i]));
   EXPECT_LE(worst, 4) << "neighbouring gradient steps merge; nothing else does";
+}
+
+TEST(EncodePi, ThePiLoaderShowsTheReducedFaceExactly) {
+  const PaletteImage face = ReduceColours(DrawClockFace(), 256);
+  const std::vector<uint8_t> pi = EncodePi(face);
+  ASSERT_FALSE(pi.empty());
+  const std::string path = ::testing::TempDir() + "clock_assets_test_face.pi";
+  ASSERT_TRUE(WriteBytes(path, pi));
+  std::vector<uint8_t> pixels(240 * 240 * 3, 0x55);
+  PixelView view;
+  view.pixels = pixels.data();
+  view.width = 240;
+  view.height = 240;
+  view.stride = 240 * 3;
+  const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr, PiScreenHooks{});
+  std::remove(path.c_str());
+  ASSERT_EQ(status, kPiLoadOk) << PiLoadStatusText(status);
+  const RgbImage want = ExpandPalette(face);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const uint8_t* got = RowFromTop(view, y) + 3 * x;
+      const uint8_t* rgb = want.At(x, y);
+      ASSERT_TRUE(got[0] == rgb[2] && got[1] == rgb[1] && got[2] == rgb[0]) << x << "," << y;
+    }
+  }
+}
+
+TEST(EncodePi, RefusesWhatTheFormatCannotHold) {
+  PaletteImage narrow;  // the loader takes widths from 3
+  narrow.width = 2;
+  narrow.height = 2;
+  narrow.indices.assign(4, 0);
+  narrow.palette.assign(3, 0);
+  EXPECT_TRUE(EncodePi(narrow).empty());
+  PaletteImage mismatched = narrow;
+  mismatched.width = 3;  // 6 pixels, 4 indices
+  EXPECT_TRUE(EncodePi(mismatched).empty());
 }
 
 bool IsBlack(const RgbImage& image, int x, int y) {

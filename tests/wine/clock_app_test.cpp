@@ -12,7 +12,9 @@
 #include "testhost/test_host.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
+#include "tests/fixtures/pi_encoder.h"
 #include "tools/clock_assets.h"
+#include "tools/palette_image.h"
 #include "tools/rgb_image.h"
 
 namespace {
@@ -186,6 +188,23 @@ RgbImage FromBmp(const BmpImage& bmp) {
   return image;
 }
 
+struct PiFace {
+  std::vector<uint8_t> file;
+  RgbImage face;
+};
+
+// A picture using every code of the format, in colorCount random colours.
+PiFace MakePiFace(int32_t colorCount, const PiHeaderOptions& header = {}) {
+  const PiPicture picture = PiMakePicture(PiPattern::kMosaic, kClient, kClient, colorCount, 7);
+  const std::vector<uint8_t> palette = PiRandomPalette(colorCount, 7);
+  PaletteImage shown;
+  shown.width = picture.width;
+  shown.height = picture.height;
+  shown.indices = picture.indices;
+  shown.palette = palette;
+  return {PiEncodeFile(picture, palette, header), ExpandPalette(shown)};
+}
+
 std::vector<uint8_t> FaceJpeg(JpegKind kind) {
   JpegSpec spec;
   spec.width = kClient;
@@ -213,10 +232,14 @@ TEST(ClockApp, ShowsAFaceOfEachFormat) {
   std::vector<uint8_t> behindData(3000, 'x');
   behindData.insert(behindData.end(), baseline.begin(), baseline.end());
   const std::string generatedJpeg = ExeDir() + "\\clock_face.jpg";
+  const PiFace pi256 = MakePiFace(256), pi16 = MakePiFace(16);
+  PiHeaderOptions prefixed;
+  prefixed.signatureAt128 = true;
+  const PiFace piAt128 = MakePiFace(16, prefixed);
   const struct {
     const char* what;
-    const char* name;  // nullptr: the file is the generated one
-    std::vector<uint8_t> bytes;
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: name is a generated file beside the app
     RgbImage face;
   } cases[] = {
       {"24-bit BMP", "face.bmp", WriteBmp(PatternFace24()), FromBmp(PatternFace24())},
@@ -226,12 +249,16 @@ TEST(ClockApp, ShowsAFaceOfEachFormat) {
        FromJpegReference(FaceJpeg(JpegKind::kProgressive))},
       {"JPEG behind 3000 bytes of other data", "face.jpg", behindData, FromJpegReference(baseline)},
       {"JPEG known by its content", "face", baseline, FromJpegReference(baseline)},
-      {"the generated JPEG face", nullptr, {}, FromJpegReference(ReadBytes(generatedJpeg))},
+      {"the generated JPEG face", "clock_face.jpg", {}, FromJpegReference(ReadBytes(generatedJpeg))},
+      {"256-colour Pi", "face.pi", pi256.file, pi256.face},
+      {"16-colour Pi", "face.Pi", pi16.file, pi16.face},
+      {"Pi behind 128 bytes, known by its content", "face", piAt128.file, piAt128.face},
+      {"the generated Pi face", "clock_face.pi", {}, ExpandPalette(ReduceColours(DrawClockFace(), 256))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const std::string path = c.name ? dir.Write(c.name, c.bytes) : generatedJpeg;
+    const std::string path = c.bytes.empty() ? ExeDir() + "\\" + c.name : dir.Write(c.name, c.bytes);
     ASSERT_EQ(c.face.width, kClient) << "no reference face";
     RgbImage shot;
     ASSERT_TRUE(RunAndShoot("--face \"" + path + "\"", &shot));
@@ -253,6 +280,8 @@ TEST(ClockApp, SaysWhichLoaderRefusedThePictureAndWithWhatStatus) {
       {"missing BMP", "none.bmp", {}, 1, "cannot load the face %s: _BmpLoad@16 returned -1 ("},
       {"text named .jpg", "face.jpg", text, 1, "cannot load the face %s: _JpegLoad@16 returned -2 ("},
       {"text named .bmp", "face.bmp", text, 1, "cannot load the face %s: _BmpLoad@16 returned -3 ("},
+      {"text named .pi", "face.pi", text, 1, "cannot load the face %s: _PiLoad@16 returned -2 ("},
+      {"missing Pi", "none.pi", {}, 1, "cannot load the face %s: _PiLoad@16 returned -3 ("},
       {"unknown content", "face.txt", text, 1,
        "cannot load the face %s: neither its name nor its first bytes say BMP, JPEG or Pi"},
       // Drawn all the same: a warning, and the clock runs.
