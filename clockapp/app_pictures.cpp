@@ -1,24 +1,106 @@
 #include "clockapp/app_pictures.h"
 
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
 #include "clockapp/app_screens.h"
+#include "image/bmp_decode.h"
+#include "image/jpeg_decode.h"
+#include "image/pi_decode.h"
 #include "tools/image_files.h"
 
-bool LoadPicture(HostScreen* screen, const std::string& path) {
-  HANDLE loaded = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                             LR_LOADFROMFILE | LR_CREATEDIBSECTION);
-  if (!loaded) return false;
-  HBITMAP bitmap = static_cast<HBITMAP>(loaded);
-  BITMAP size{};
-  GetObjectA(bitmap, sizeof size, &size);
-  HDC source = CreateCompatibleDC(screen->hdc);
-  HGDIOBJ old = SelectObject(source, bitmap);
-  const BOOL copied =
-      BitBlt(screen->hdc, 0, 0, size.bmWidth, size.bmHeight, source, 0, 0, SRCCOPY);
-  SelectObject(source, old);
-  DeleteDC(source);
-  DeleteObject(bitmap);
+namespace {
+using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
+
+constexpr int32_t kJpegFindStream = -1;  // offset: search the JFIF identifier
+
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  bytes.resize(std::fread(bytes.data(), 1, count, f));
+  std::fclose(f);
+  return bytes;
+}
+
+bool StartsWith(const std::vector<uint8_t>& bytes, size_t at, const char* text) {
+  for (size_t i = 0; text[i]; ++i) {
+    if (at + i >= bytes.size() || bytes[at + i] != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+bool StartsAsJpeg(const std::vector<uint8_t>& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+std::string LowerExtension(const std::string& path) {
+  const size_t dot = path.find_last_of('.');
+  const size_t slash = path.find_last_of("\\/");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+}  // namespace
+
+PictureFormat PictureFormatOf(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  if (ext == "bmp") return PictureFormat::kBmp;
+  if (ext == "jpg" || ext == "jpeg") return PictureFormat::kJpeg;
+  if (ext == "pi") return PictureFormat::kPi;
+  const std::vector<uint8_t> head = FirstBytes(path, 130);
+  if (StartsWith(head, 0, "BM")) return PictureFormat::kBmp;
+  if (StartsAsJpeg(head)) return PictureFormat::kJpeg;
+  // A Pi file may carry 128 bytes of something else before its signature.
+  if (StartsWith(head, 0, "Pi") || StartsWith(head, 128, "Pi")) return PictureFormat::kPi;
+  return PictureFormat::kUnknown;
+}
+
+PictureLoad LoadPicture(HMODULE library, HostScreen* screen, const std::string& path,
+                        PictureFormat format) {
+  PictureLoad load;
+  // Only a palette screen writes to it; the app's screens are full colour.
+  uint8_t paletteBuffer[768] = {};
+  intptr_t third = 0, fourth = reinterpret_cast<intptr_t>(paletteBuffer);
+  switch (format) {
+    case PictureFormat::kBmp:
+      load.loader = "_BmpLoad@16";
+      break;
+    case PictureFormat::kJpeg:
+      load.loader = "_JpegLoad@16";
+      // A file that does not start as a JPEG stream may hold one further in.
+      fourth = StartsAsJpeg(FirstBytes(path, 2)) ? 0 : kJpegFindStream;
+      break;
+    case PictureFormat::kPi:
+      load.loader = "_PiLoad@16";
+      third = kPiNoRefresh;  // at (0, 0); the pictures' screens have no window
+      break;
+    case PictureFormat::kUnknown:
+      return load;
+  }
+  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(library, load.loader)));
+  if (!fn) return load;
+  load.found = true;
+  load.status = fn(reinterpret_cast<intptr_t>(screen), reinterpret_cast<intptr_t>(path.c_str()),
+                   third, fourth);
+  load.drawn = load.status == 0 || (format == PictureFormat::kBmp && load.status == kBmpDrawnShort);
   GdiFlush();
-  return copied != FALSE;
+  return load;
+}
+
+std::string PictureLoadText(PictureFormat format, const PictureLoad& load) {
+  if (!load.loader) return "neither its name nor its first bytes say BMP, JPEG or Pi";
+  if (!load.found) return std::string("HORALUX.hpi has no ") + load.loader;
+  const char* sentence = "unknown status";
+  switch (format) {
+    case PictureFormat::kBmp: sentence = BmpLoadStatusText(load.status); break;
+    case PictureFormat::kJpeg: sentence = JpegStatusText(load.status); break;
+    case PictureFormat::kPi: sentence = PiLoadStatusText(load.status); break;
+    default: break;
+  }
+  return std::string(load.loader) + " returned " + std::to_string(load.status) + " (" + sentence + ")";
 }
 
 bool SaveWindowPng(HWND window, const std::string& path) {

@@ -1,14 +1,15 @@
 // The clock app: plays the host interpreter and its clock script. It opens a
 // window with a 240 x 240 client area, makes the face, clock and strip
-// screens, loads the pictures into them, hands them to HORALUX.hpi, sets the
-// alarm from the command line, starts the clock and runs the message loop
-// until the window closes.
+// screens, loads the pictures into them through HORALUX.hpi's own loaders,
+// hands them to the clock, sets the alarm from the command line, starts the
+// clock and runs the message loop until the window closes.
 //
-//   clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR]
+//   clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]
 //            [--seconds N] [--screenshot FILE.png]
 //
-// --seconds closes the window after N seconds; --screenshot then saves what
-// the window shows just before it closes.
+// --face takes a BMP, JPEG or Pi picture instead of the assets' BMP face.
+// --seconds closes the window after N seconds (a fraction allowed);
+// --screenshot then saves what the window shows just before it closes.
 #include <windows.h>
 
 #include <cstdio>
@@ -29,7 +30,8 @@ struct Options {
   int alarmHour = 0, alarmMinute = 0, alarmSecond = 0;
   std::string sound;
   std::string assets;
-  int seconds = 0;
+  std::string face;
+  double seconds = 0;
   std::string screenshot;
 };
 
@@ -75,8 +77,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.sound = argv[++i];
     } else if (arg == "--assets" && hasValue) {
       o.assets = argv[++i];
+    } else if (arg == "--face" && hasValue) {
+      o.face = argv[++i];
     } else if (arg == "--seconds" && hasValue) {
-      o.seconds = std::atoi(argv[++i]);
+      const char* text = argv[++i];
+      char* end = nullptr;
+      o.seconds = std::strtod(text, &end);
+      if (end == text || *end || !(o.seconds >= 0 && o.seconds < 1e6)) return false;
     } else if (arg == "--screenshot" && hasValue) {
       o.screenshot = argv[++i];
     } else {
@@ -163,13 +170,22 @@ int Run() {
   }
   const struct {
     AppScreen* screen;
-    const char* file;
-  } pictures[] = {{&app.face, "clock_face.bmp"}, {&app.strip, "clock_digits.bmp"}};
+    const char* role;
+    std::string path;
+  } pictures[] = {
+      {&app.face, "face", app.options.face.empty() ? assets + "\\clock_face.bmp" : app.options.face},
+      {&app.strip, "digit strip", assets + "\\clock_digits.bmp"}};
   for (const auto& p : pictures) {
-    const std::string path = assets + "\\" + p.file;
-    if (!LoadPicture(&p.screen->record, path)) {
-      std::fprintf(stderr, "cannot load %s\n", path.c_str());
+    const PictureFormat format = PictureFormatOf(p.path);
+    const PictureLoad load = LoadPicture(app.library, &p.screen->record, p.path, format);
+    if (!load.drawn) {
+      std::fprintf(stderr, "cannot load the %s %s: %s\n", p.role, p.path.c_str(),
+                   PictureLoadText(format, load).c_str());
       return 1;
+    }
+    if (load.status != 0) {  // drawn, but the file was damaged
+      std::fprintf(stderr, "the %s %s: %s\n", p.role, p.path.c_str(),
+                   PictureLoadText(format, load).c_str());
     }
   }
   if (Call("_SetImageBM@16", reinterpret_cast<intptr_t>(&app.face.record)) != kClockOk) return 1;
@@ -186,7 +202,7 @@ int Run() {
   ShowWindow(app.window, SW_SHOWNORMAL);
   UpdateWindow(app.window);
   if (app.options.seconds > 0) {
-    SetTimer(app.window, kCloseTimer, static_cast<UINT>(app.options.seconds) * 1000u, nullptr);
+    SetTimer(app.window, kCloseTimer, static_cast<UINT>(app.options.seconds * 1000 + 0.5), nullptr);
   }
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -200,7 +216,7 @@ int Run() {
 int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, app.options)) {
     std::fprintf(stderr,
-                 "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR]\n"
+                 "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]\n"
                  "                [--seconds N] [--screenshot FILE.png]\n");
     return 2;
   }

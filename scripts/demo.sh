@@ -3,7 +3,10 @@
 # (a reachable $DISPLAY) it opens a real window and runs until it is closed.
 # Without a display it runs inside Xvfb for a few seconds, saves a PNG
 # screenshot of the running clock and prints its path.
-#   scripts/demo.sh [clockapp options, e.g. --alarm 07:30:00]
+#   scripts/demo.sh [clockapp options, e.g. --alarm 07:30:00 --face FILE]
+# A relative file name given to --face, --sound or --assets that exists here
+# is made absolute (Wine reaches it through drive Z:), since the app runs in
+# another folder.
 # HORALUX_SCREENSHOT sets the screenshot's path (default build/clock-screenshot.png),
 # HORALUX_DEMO_SECONDS how long the Xvfb run lasts (default 4).
 set -euo pipefail
@@ -12,6 +15,20 @@ BUILD="${HORALUX_BUILD:-$ROOT/build}"
 BIN="$BUILD/win32/bin"
 RUN="$BUILD/win32/wine-run.sh"
 [ -x "$BIN/clockapp.exe" ] || { echo "no $BIN/clockapp.exe: run ./horalux build first" >&2; exit 1; }
+
+args=()
+while [ $# -gt 0 ]; do
+  args+=("$1")
+  case "$1" in
+    --face | --sound | --assets)
+      if [ $# -gt 1 ]; then
+        shift
+        if [ -e "$1" ] && [ "${1#/}" = "$1" ]; then args+=("$PWD/$1"); else args+=("$1"); fi
+      fi ;;
+  esac
+  shift
+done
+set -- ${args[@]+"${args[@]}"}
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
   echo "[demo] clock window on $DISPLAY (close it to end)"

@@ -5,12 +5,20 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "image/pi_decode.h"
+#include "tests/fixtures/jpeg_writer.h"
 #include "tools/image_files.h"
+#include "tools/jpeg_file.h"
+#include "tools/palette_image.h"
+#include "tools/pi_file.h"
 
 namespace {
 RgbImage Pattern(int w, int h) {
@@ -71,6 +79,113 @@ TEST(EncodeBmp24, BottomUpPaddedBlueGreenRed) {
     }
     EXPECT_EQ(bmp[54 + static_cast<size_t>(y) * 16 + 15], 0) << "padding";
   }
+}
+
+TEST(EncodeJpeg, LibjpegDecodesTheFaceCloseToItsPixels) {
+  const RgbImage face = DrawClockFace();
+  const std::vector<uint8_t> jpeg = EncodeJpeg(face, 92);
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+  EXPECT_EQ(std::string(jpeg.begin() + 6, jpeg.begin() + 11), std::string("JFIF\0", 5))
+      << "a JFIF stream, as the loader's offset search expects";
+  const JpegReference decoded = DecodeJpegReference(jpeg);
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_EQ(decoded.warnings, 0);
+  ASSERT_EQ(decoded.width, 240);
+  ASSERT_EQ(decoded.height, 240);
+  ASSERT_EQ(decoded.components, 3);
+  ASSERT_EQ(decoded.samples.size(), face.rgb.size());
+  // Lossy, but close: a swapped channel, a flipped or shifted picture would
+  // be far off.
+  long long error = 0;
+  int worst = 0;
+  for (size_t i = 0; i < face.rgb.size(); ++i) {
+    const int d = std::abs(decoded.samples[i] - face.rgb[i]);
+    error += d;
+    worst = std::max(worst, d);
+  }
+  EXPECT_LT(static_cast<double>(error) / face.rgb.size(), 4.0);  // 2.1 at quality 92
+  EXPECT_LT(worst, 96);
+}
+
+TEST(EncodeJpeg, RefusesAnEmptyPicture) { EXPECT_TRUE(EncodeJpeg(RgbImage(0, 0), 90).empty()); }
+
+size_t ColourCount(const RgbImage& image) {
+  std::set<std::vector<uint8_t>> colours;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) colours.emplace(image.At(x, y), image.At(x, y) + 3);
+  }
+  return colours.size();
+}
+
+TEST(ReduceColours, KeepsAFewColoursExactlyAndMergesTheClosestOfMany) {
+  const RgbImage few = Pattern(3, 2);  // 6 colours
+  for (int limit : {6, 256}) {
+    const PaletteImage exact = ReduceColours(few, limit);
+    EXPECT_EQ(exact.palette.size(), 6u * 3) << limit;
+    EXPECT_EQ(ExpandPalette(exact).rgb, few.rgb) << limit;
+  }
+
+  // Three pixels of grey 10 and one of grey 20 with room for one colour:
+  // their mean, weighted by pixels. Black stays far and keeps its own.
+  RgbImage greys(5, 1);
+  for (int x = 0; x < 3; ++x) greys.Set(x, 0, 10, 10, 10);
+  greys.Set(3, 0, 20, 20, 20);
+  greys.Set(4, 0, 200, 0, 0);
+  const PaletteImage merged = ReduceColours(greys, 2);
+  const RgbImage shown = ExpandPalette(merged);
+  EXPECT_EQ(merged.palette.size(), 2u * 3);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(shown.At(x, 0)[0], 13) << x;  // 12.5 rounded
+  EXPECT_EQ(shown.At(4, 0)[0], 200);
+}
+
+TEST(ReduceColours, TheFaceIn256ColoursStaysClose) {
+  const RgbImage face = DrawClockFace();
+  ASSERT_GT(ColourCount(face), 256u) << "the face needs no reduction any more";
+  const PaletteImage reduced = ReduceColours(face, 256);
+  EXPECT_EQ(reduced.palette.size(), 256u * 3);
+  const RgbImage shown = ExpandPalette(reduced);
+  int worst = 0;
+  for (size_t i = 0; i < face.rgb.size(); ++i) worst = std::max(worst, std::abs(shown.rgb[i] - face.rgb[i]));
+  EXPECT_LE(worst, 4) << "neighbouring gradient steps merge; nothing else does";
+}
+
+TEST(EncodePi, ThePiLoaderShowsTheReducedFaceExactly) {
+  const PaletteImage face = ReduceColours(DrawClockFace(), 256);
+  const std::vector<uint8_t> pi = EncodePi(face);
+  ASSERT_FALSE(pi.empty());
+  const std::string path = ::testing::TempDir() + "clock_assets_test_face.pi";
+  ASSERT_TRUE(WriteBytes(path, pi));
+  std::vector<uint8_t> pixels(240 * 240 * 3, 0x55);
+  PixelView view;
+  view.pixels = pixels.data();
+  view.width = 240;
+  view.height = 240;
+  view.stride = 240 * 3;
+  const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr, PiScreenHooks{});
+  std::remove(path.c_str());
+  ASSERT_EQ(status, kPiLoadOk) << PiLoadStatusText(status);
+  const RgbImage want = ExpandPalette(face);
+  for (int y = 0; y < 240; ++y) {
+    for (int x = 0; x < 240; ++x) {
+      const uint8_t* got = RowFromTop(view, y) + 3 * x;
+      const uint8_t* rgb = want.At(x, y);
+      ASSERT_TRUE(got[0] == rgb[2] && got[1] == rgb[1] && got[2] == rgb[0]) << x << "," << y;
+    }
+  }
+}
+
+TEST(EncodePi, RefusesWhatTheFormatCannotHold) {
+  PaletteImage narrow;  // the loader takes widths from 3
+  narrow.width = 2;
+  narrow.height = 2;
+  narrow.indices.assign(4, 0);
+  narrow.palette.assign(3, 0);
+  EXPECT_TRUE(EncodePi(narrow).empty());
+  PaletteImage mismatched = narrow;
+  mismatched.width = 3;  // 6 pixels, 4 indices
+  EXPECT_TRUE(EncodePi(mismatched).empty());
 }
 
 bool IsBlack(const RgbImage& image, int x, int y) {

@@ -1,56 +1,314 @@
-// The clock app as a whole: it runs the clock for a second on the generated
-// pictures and saves its window as a PNG.
+// The clock app as a whole: it runs the clock on the generated pictures or on
+// a face of any of the three formats, loaded through the library's loaders,
+// and saves its window as a PNG, which shows the face's own pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "testhost/test_host.h"
+#include "tests/fixtures/bmp_writer.h"
+#include "tests/fixtures/jpeg_writer.h"
+#include "tests/fixtures/pi_encoder.h"
+#include "tools/clock_assets.h"
+#include "tools/palette_image.h"
+#include "tools/rgb_image.h"
 
 namespace {
-DWORD RunApp(const std::string& arguments, DWORD timeoutMs) {
+constexpr int kClient = 240;
+
+struct AppRun {
+  DWORD exitCode = 0xFFFFFFFF;
+  std::string output;  // stdout and stderr
+};
+
+// Starts the app with its output going to a file, waits for it to end.
+AppRun RunApp(const std::string& arguments) {
+  AppRun run;
+  TempDir dir;
+  const std::string outputPath = dir.PathOf("output.txt");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot make " << outputPath;
+    return run;
+  }
   std::string command = "\"" + ExeDir() + "\\clockapp.exe\" " + arguments;
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = output;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
+  const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  CloseHandle(output);
+  if (!started) {
     ADD_FAILURE() << "cannot start " << command;
-    return 0xFFFFFFFF;
+    return run;
   }
-  DWORD code = 0xFFFFFFFF;
-  if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &code);
+  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
   } else {
     TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the app did not end";
+    WaitForSingleObject(process.hProcess, 5000);
+    ADD_FAILURE() << "the app did not end: " << command;
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return code;
+  std::ifstream in(outputPath, std::ios::binary);
+  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
   return (uint32_t{b[at]} << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
 }
 
-TEST(ClockApp, RunsTheClockAndSavesItsWindow) {
-  TempDir dir;
-  const std::string shot = dir.PathOf("clock.png");
-  EXPECT_EQ(RunApp("--seconds 1 --alarm 7:30 --screenshot \"" + shot + "\"", 20000), 0u);
-  std::ifstream in(shot, std::ios::binary);
-  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_GT(png.size(), 33u) << "no screenshot";
-  EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
-  EXPECT_GE(Be32(png, 16), 240u) << "width";
-  EXPECT_GE(Be32(png, 20), 240u) << "height";
+// Reads the app's screenshots: 8-bit RGB PNGs whose zlib data are stored
+// blocks and whose rows use no filter. False for anything else.
+bool ReadStoredPng(const std::vector<uint8_t>& png, RgbImage* image) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return false;
+  std::vector<uint8_t> zlib;
+  int width = 0, height = 0;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = Be32(png, at);
+    if (length > png.size() - at - 12) return false;
+    const std::string type(png.begin() + at + 4, png.begin() + at + 8);
+    const auto body = png.begin() + at + 8;
+    if (type == "IHDR") {
+      if (length != 13 || body[8] != 8 || body[9] != 2 || body[12] != 0) return false;
+      width = static_cast<int>(Be32(png, at + 8));
+      height = static_cast<int>(Be32(png, at + 12));
+    } else if (type == "IDAT") {
+      zlib.insert(zlib.end(), body, body + length);
+    }
+    at += 12 + length;
+  }
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return false;
+  std::vector<uint8_t> rows;
+  for (size_t at = 2; at < zlib.size();) {  // past the zlib header
+    const uint8_t blockHeader = zlib[at];
+    if ((blockHeader & 6) != 0 || at + 5 > zlib.size()) return false;  // stored blocks only
+    const size_t n = zlib[at + 1] | (zlib[at + 2] << 8);
+    if (at + 5 + n > zlib.size()) return false;
+    rows.insert(rows.end(), zlib.begin() + at + 5, zlib.begin() + at + 5 + n);
+    at += 5 + n;
+    if (blockHeader & 1) break;  // the last block
+  }
+  const size_t rowBytes = static_cast<size_t>(width) * 3 + 1;
+  if (rows.size() != rowBytes * height) return false;
+  *image = RgbImage(width, height);
+  for (int y = 0; y < height; ++y) {
+    if (rows[y * rowBytes] != 0) return false;
+    std::copy(rows.begin() + y * rowBytes + 1, rows.begin() + (y + 1) * rowBytes, image->At(0, y));
+  }
+  return true;
 }
 
-TEST(ClockApp, RefusesUnknownArgumentsAndMissingPictures) {
-  EXPECT_EQ(RunApp("--bogus", 20000), 2u);
+// Runs the app for half a second and reads its screenshot.
+::testing::AssertionResult RunAndShoot(const std::string& arguments, RgbImage* shot) {
+  TempDir dir;
+  const std::string path = dir.PathOf("clock.png");
+  const AppRun run = RunApp("--seconds 0.5 --screenshot \"" + path + "\" " + arguments);
+  if (run.exitCode != 0) {
+    return ::testing::AssertionFailure() << "exit code " << run.exitCode << ": " << run.output;
+  }
+  if (!ReadStoredPng(ReadBytes(path), shot)) {
+    return ::testing::AssertionFailure() << "no readable screenshot: " << run.output;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether the window's client area shows the face wherever no hand or
+// digit can be: the second hand (118 long, pen 4) stays within 121 pixels of
+// the centre, so every pixel farther than 126 is the face's. The frame is
+// as wide at the left, right and bottom; the caption is above.
+::testing::AssertionResult ShowsFace(const RgbImage& shot, const RgbImage& face) {
+  const int border = (shot.width - kClient) / 2;
+  const int top = shot.height - kClient - border;
+  if (border < 0 || top < 0) return ::testing::AssertionFailure() << "screenshot too small";
+  int checked = 0;
+  for (int y = 0; y < kClient; ++y) {
+    for (int x = 0; x < kClient; ++x) {
+      if (std::hypot(x - 119.5, y - 119.5) <= 126) continue;
+      const uint8_t* got = shot.At(border + x, top + y);
+      const uint8_t* want = face.At(x, y);
+      if (!std::equal(got, got + 3, want)) {
+        return ::testing::AssertionFailure()
+               << "client pixel (" << x << ", " << y << ") is " << int{got[0]} << "," << int{got[1]}
+               << "," << int{got[2]} << ", the face's " << int{want[0]} << "," << int{want[1]} << ","
+               << int{want[2]};
+      }
+      ++checked;
+    }
+  }
+  return ::testing::AssertionSuccess() << checked << " pixels";
+}
+
+RgbImage FromJpegReference(const std::vector<uint8_t>& stream) {
+  const JpegReference decoded = DecodeJpegReference(stream);
+  RgbImage image(decoded.width, decoded.height);
+  if (decoded.ok && decoded.components == 3) image.rgb = decoded.samples;
+  return image;
+}
+
+// Every pixel its own colour, so a shifted or flipped face shows.
+BmpImage PatternFace24() {
+  BmpImage bmp;
+  bmp.width = kClient;
+  bmp.height = kClient;
+  bmp.bitCount = 24;
+  for (int y = 0; y < kClient; ++y) {
+    for (int x = 0; x < kClient; ++x) bmp.pixels.push_back(0x300000u | (y << 8) | x);
+  }
+  return bmp;
+}
+
+RgbImage FromBmp(const BmpImage& bmp) {
+  RgbImage image(bmp.width, bmp.height);
+  for (int y = 0; y < bmp.height; ++y) {
+    for (int x = 0; x < bmp.width; ++x) {
+      const uint32_t rgb = BmpExpectedRgb(bmp, x, y);
+      image.Set(x, y, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                static_cast<uint8_t>(rgb));
+    }
+  }
+  return image;
+}
+
+struct PiFace {
+  std::vector<uint8_t> file;
+  RgbImage face;
+};
+
+// A picture using every code of the format, in colorCount random colours.
+PiFace MakePiFace(int32_t colorCount, const PiHeaderOptions& header = {}) {
+  const PiPicture picture = PiMakePicture(PiPattern::kMosaic, kClient, kClient, colorCount, 7);
+  const std::vector<uint8_t> palette = PiRandomPalette(colorCount, 7);
+  PaletteImage shown;
+  shown.width = picture.width;
+  shown.height = picture.height;
+  shown.indices = picture.indices;
+  shown.palette = palette;
+  return {PiEncodeFile(picture, palette, header), ExpandPalette(shown)};
+}
+
+std::vector<uint8_t> FaceJpeg(JpegKind kind) {
+  JpegSpec spec;
+  spec.width = kClient;
+  spec.height = kClient;
+  spec.kind = kind;
+  return WriteJpeg(spec);
+}
+
+TEST(ClockApp, RunsTheClockOnTheGeneratedPicturesAndSavesItsWindow) {
+  RgbImage shot;
+  TempDir dir;
+  const std::string path = dir.PathOf("clock.png");
+  const AppRun run = RunApp("--seconds 0.5 --alarm 7:30 --screenshot \"" + path + "\"");
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  ASSERT_TRUE(ReadStoredPng(ReadBytes(path), &shot)) << run.output;
+  EXPECT_GE(shot.width, kClient);
+  EXPECT_GE(shot.height, kClient);
+  EXPECT_TRUE(ShowsFace(shot, DrawClockFace()));
+  EXPECT_NE(run.output.find("screenshot of \""), std::string::npos) << run.output;
+}
+
+TEST(ClockApp, ShowsAFaceOfEachFormat) {
+  const std::vector<uint8_t> baseline = FaceJpeg(JpegKind::kBaseline);
+  const BmpImage bmp8 = BmpPattern(kClient, kClient, 8, 3);
+  std::vector<uint8_t> behindData(3000, 'x');
+  behindData.insert(behindData.end(), baseline.begin(), baseline.end());
+  const std::string generatedJpeg = ExeDir() + "\\clock_face.jpg";
+  const PiFace pi256 = MakePiFace(256), pi16 = MakePiFace(16);
+  PiHeaderOptions prefixed;
+  prefixed.signatureAt128 = true;
+  const PiFace piAt128 = MakePiFace(16, prefixed);
+  const struct {
+    const char* what;
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: name is a generated file beside the app
+    RgbImage face;
+  } cases[] = {
+      {"24-bit BMP", "face.bmp", WriteBmp(PatternFace24()), FromBmp(PatternFace24())},
+      {"8-bit BMP known by its content", "face.picture", WriteBmp(bmp8), FromBmp(bmp8)},
+      {"baseline JPEG", "face.jpg", baseline, FromJpegReference(baseline)},
+      {"progressive JPEG", "face.JPEG", FaceJpeg(JpegKind::kProgressive),
+       FromJpegReference(FaceJpeg(JpegKind::kProgressive))},
+      {"JPEG behind 3000 bytes of other data", "face.jpg", behindData, FromJpegReference(baseline)},
+      {"JPEG known by its content", "face", baseline, FromJpegReference(baseline)},
+      {"the generated JPEG face", "clock_face.jpg", {}, FromJpegReference(ReadBytes(generatedJpeg))},
+      {"256-colour Pi", "face.pi", pi256.file, pi256.face},
+      {"16-colour Pi", "face.Pi", pi16.file, pi16.face},
+      {"Pi behind 128 bytes, known by its content", "face", piAt128.file, piAt128.face},
+      {"the generated Pi face", "clock_face.pi", {}, ExpandPalette(ReduceColours(DrawClockFace(), 256))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = c.bytes.empty() ? ExeDir() + "\\" + c.name : dir.Write(c.name, c.bytes);
+    ASSERT_EQ(c.face.width, kClient) << "no reference face";
+    RgbImage shot;
+    ASSERT_TRUE(RunAndShoot("--face \"" + path + "\"", &shot));
+    EXPECT_TRUE(ShowsFace(shot, c.face));
+  }
+}
+
+TEST(ClockApp, SaysWhichLoaderRefusedThePictureAndWithWhatStatus) {
+  std::vector<uint8_t> cutBmp = WriteBmp(PatternFace24());
+  cutBmp.resize(cutBmp.size() / 2);
+  const std::vector<uint8_t> text(200, 'x');
+  const struct {
+    const char* what;
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: no such file
+    DWORD exitCode;
+    const char* message;
+  } cases[] = {
+      {"missing BMP", "none.bmp", {}, 1, "cannot load the face %s: _BmpLoad@16 returned -1 ("},
+      {"text named .jpg", "face.jpg", text, 1, "cannot load the face %s: _JpegLoad@16 returned -2 ("},
+      {"text named .bmp", "face.bmp", text, 1, "cannot load the face %s: _BmpLoad@16 returned -3 ("},
+      {"text named .pi", "face.pi", text, 1, "cannot load the face %s: _PiLoad@16 returned -2 ("},
+      {"missing Pi", "none.pi", {}, 1, "cannot load the face %s: _PiLoad@16 returned -3 ("},
+      {"unknown content", "face.txt", text, 1,
+       "cannot load the face %s: neither its name nor its first bytes say BMP, JPEG or Pi"},
+      // Drawn all the same: a warning, and the clock runs.
+      {"BMP cut short", "face.bmp", cutBmp, 0, "the face %s: _BmpLoad@16 returned -32 ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = c.bytes.empty() ? dir.PathOf(c.name) : dir.Write(c.name, c.bytes);
+    const AppRun run = RunApp("--seconds 0.2 --face \"" + path + "\"");
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    char message[512];
+    std::snprintf(message, sizeof message, c.message, path.c_str());
+    EXPECT_NE(run.output.find(message), std::string::npos)
+        << "output: " << run.output << "\nexpected: " << message;
+  }
+}
+
+TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
+  for (const char* arguments : {"--bogus", "--face", "--seconds x", "--seconds -1"}) {
+    EXPECT_EQ(RunApp(arguments).exitCode, 2u) << arguments;
+  }
   TempDir empty;
-  EXPECT_EQ(RunApp("--seconds 1 --assets \"" + empty.path() + "\"", 20000), 1u);
+  const AppRun run = RunApp("--seconds 1 --assets \"" + empty.path() + "\"");
+  EXPECT_EQ(run.exitCode, 1u);
+  EXPECT_NE(run.output.find("cannot load the face " + empty.path() + "\\clock_face.bmp: _BmpLoad@16"),
+            std::string::npos)
+      << run.output;
 }
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Pi files of the tools, through the project's Pi encoder (the one the tests
+// and fuzz seeds use).
+#include <cstdint>
+#include <vector>
+
+#include "tools/palette_image.h"
+
+// A 256-colour Pi file of the picture (palette entries beyond its own are
+// black); empty when the picture does not fit the format.
+std::vector<uint8_t> EncodePi(const PaletteImage& image);
