@@ -379,6 +379,37 @@ TEST(PolyRgn, FillModesTellTheStarsCentreApart) {
   }
 }
 
+// What the library hands to SetWindowRgn; the call then goes through.
+struct RegionCall {
+  HWND hwnd;
+  BOOL redraw;
+};
+std::vector<RegionCall> regionCalls;
+decltype(&SetWindowRgn) realSetWindowRgn = nullptr;
+int WINAPI LoggedSetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+  regionCalls.push_back({hwnd, redraw});
+  return realSetWindowRgn(hwnd, region, redraw);
+}
+
+TEST(WindowRegions, BothShapesGoToTheScreensWindowWithRedraw) {
+  // A region set without redraw leaves the old shape on the screen until
+  // something else repaints; reading the region back cannot tell.
+  TestScreen screen;
+  TestVar var = Points(kTriangle);
+  ImportRedirect logged("user32.dll", "SetWindowRgn", reinterpret_cast<void*>(LoggedSetWindowRgn));
+  realSetWindowRgn = reinterpret_cast<decltype(realSetWindowRgn)>(logged.original());
+  regionCalls.clear();
+  CallHoralux("_EllipRgn@16", screen.record(), 60, 40, 0);
+  ASSERT_EQ(CallHoralux("_SetPolygon@16", var.record(), 3, 0), 0);
+  ASSERT_EQ(CallHoralux("_PolyRgn@16", screen.record(), 0), 0);
+  ASSERT_EQ(regionCalls.size(), 2u);
+  for (const RegionCall& call : regionCalls) {
+    EXPECT_EQ(call.hwnd, screen.hwnd());
+    EXPECT_TRUE(call.redraw);
+  }
+  EXPECT_TRUE(HasRegion(screen.hwnd(), Polygon(kTriangle, ALTERNATE)));
+}
+
 HRGN WINAPI FailingCreatePolygonRgn(const POINT*, int, int) { return nullptr; }
 
 TEST(PolyRgn, ARegionTheSystemCannotMakeIsStatusThree) {
