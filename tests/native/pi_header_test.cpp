@@ -75,8 +75,8 @@ std::vector<HeaderCase> HeaderCases() {
   cases.push_back({"dummy block, \"Pi\" starting at n - 4 moves the comment past the header",
                    noSecondBytes + Text("\x07Pi\x07\x07"), -1, -1, -1, 0, 0});
   cases.push_back({"dummy block without its zero byte", Text("PiDMY") + Bytes(100, 'x'), -1, -1, -1, 0, 0});
-  // The zero must lie below n - 5.
-  cases.push_back({"dummy zero too near the end", Text("PiDMY") + Bytes(90, 'x') + Bytes{0, 1, 1, 1, 1, 1},
+  // The zero must lie below n - 5; this one is at n - 5.
+  cases.push_back({"dummy zero too near the end", Text("PiDMY") + Bytes(90, 'x') + Bytes{0, 1, 1, 1, 1},
                    -1, -1, -1, 0, 0});
 
   PiHeaderOptions hidden = Comment("visible");
