@@ -433,6 +433,55 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
   }
 }
 
+TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
+  // Each file has two faults; the earlier check must answer.
+  struct Edit {
+    size_t offset;
+    uint32_t value;
+    int width;  // field size in bytes: 1, 2 or 4
+  };
+  struct Case {
+    const char* what;
+    uint16_t depth;
+    bool paletteScreen;
+    std::vector<Edit> edits;
+    size_t cutTo;  // 0: keep the whole file
+    int32_t status;
+  } cases[] = {
+      {"short file, not BM", 8, false, {{0, 'X', 1}}, 40, kBmpTooShort},
+      {"not BM, bfSize 57", 8, false, {{0, 'X', 1}, {kBmpAtFileSize, 57, 4}}, 0, kBmpNotBmp},
+      {"bfSize 57, biSize 39", 8, false, {{kBmpAtFileSize, 57, 4}, {kBmpAtInfoSize, 39, 4}}, 0,
+       kBmpSizeTooSmall},
+      {"biSize 39, 2 bits", 8, false, {{kBmpAtInfoSize, 39, 4}, {kBmpAtBitCount, 2, 2}}, 0, kBmpBadLayout},
+      {"64 bits on a palette screen", 8, true, {{kBmpAtBitCount, 64, 2}}, 0, kBmpBadDepth},
+      {"24 bits on a palette screen, run-length", 24, true, {{kBmpAtCompression, 1, 4}}, 0,
+       kBmpNeedsFullColour},
+      {"run-length, width beyond the file", 8, false, {{kBmpAtCompression, 2, 4}, {kBmpAtWidth, 100000, 4}}, 0,
+       kBmpBadCompression},
+      {"bit fields with colours, no room for masks", 16, false,
+       {{kBmpAtCompression, 3, 4}, {kBmpAtColorsUsed, 1, 4}}, 0, kBmpBadCompression},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = WriteBmp(BmpPattern(9, 6, c.depth));
+    for (const Edit& e : c.edits) {
+      if (e.width == 1) {
+        bytes[e.offset] = static_cast<uint8_t>(e.value);
+      } else if (e.width == 2) {
+        PutLe16(bytes, e.offset, static_cast<uint16_t>(e.value));
+      } else {
+        PutLe32(bytes, e.offset, e.value);
+      }
+    }
+    if (c.cutTo) bytes.resize(c.cutTo);
+    SimScreen screen(12, 8, c.paletteScreen);
+    PaletteLog palette;
+    const int32_t status = Load(bytes, screen, palette);
+    EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
+    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_EQ(palette.calls, 0) << c.what;
+  }
+}
+
 TEST(BmpLoad, TopDownFilesAreNotDrawn) {
   // A full-colour top-down file fails the layout check; a small one with a
   // table can pass it, and then draws nothing.

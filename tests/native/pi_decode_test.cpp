@@ -171,6 +171,40 @@ TEST(PiDecode, OneRowUpFromPixelZeroCopiesTheSeedPattern) {
   }
 }
 
+TEST(PiDecode, EachPositionCodeCopiesFromItsOwnPlace) {
+  // Width 6: a copy at F = 8 reads a different pair for every code, the
+  // one of code 2 from the seed area (P[-4], P[-3] = a, b).
+  struct Case {
+    int32_t code;
+    uint8_t first, second;
+  } cases[] = {
+      {0, 5, 6},  // P[6] != P[7]: from F - 4
+      {1, 3, 4},  // F - w
+      {2, 1, 2},  // F - 2w
+      {3, 4, 5},  // F - w + 1
+      {4, 2, 3},  // F - w - 1
+  };
+  for (const Case& c : cases) {
+    PiBitWriter stream = StreamWithSeeds(16, 1, 2);
+    stream.Position(0);  // P[0], P[1] = a, b
+    stream.Length(1);
+    stream.Position(0);  // literal run: P[2] to P[7] = 3 to 8
+    for (uint8_t v = 3; v <= 8; v += 2) {
+      stream.Color(static_cast<uint8_t>(v - 1), v);
+      stream.Color(v, static_cast<uint8_t>(v + 1));
+      stream.Bits(v < 7 ? 1 : 0, 1);
+    }
+    stream.Position(c.code);
+    stream.Length(1);
+    PiScratch scratch;
+    PiTestScreen screen(6, 2, true);
+    ASSERT_EQ(screen.Load(scratch.Write("g.pi", FileOf(6, 2, 16, stream))), kPiLoadOk);
+    std::vector<uint8_t> shown = ScreenIndices(screen, 6, 2);
+    shown.resize(10);  // the data ends there
+    EXPECT_EQ(shown, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, c.first, c.second})) << "code " << c.code;
+  }
+}
+
 TEST(PiDecode, CodeZeroStepDependsOnTheTwoPixelsToTheLeft) {
   struct Case {
     uint8_t z, t;

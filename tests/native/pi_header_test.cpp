@@ -69,9 +69,14 @@ std::vector<HeaderCase> HeaderCases() {
   Bytes noSecondBytes = Header(noSecond);
   cases.push_back({"dummy block without second signature", noSecondBytes + Bytes{7}, 0, w, h, 16,
                    static_cast<int64_t>(noSecondBytes.size())});
+  // The second signature counts only when its first byte lies below n - 3.
+  cases.push_back({"dummy block, \"Pi\" starting at n - 3 is ignored", noSecondBytes + Text("\x07Pi\x07"), 0, w,
+                   h, 16, static_cast<int64_t>(noSecondBytes.size())});
+  cases.push_back({"dummy block, \"Pi\" starting at n - 4 moves the comment past the header",
+                   noSecondBytes + Text("\x07Pi\x07\x07"), -1, -1, -1, 0, 0});
   cases.push_back({"dummy block without its zero byte", Text("PiDMY") + Bytes(100, 'x'), -1, -1, -1, 0, 0});
-  // The zero must lie below n - 5.
-  cases.push_back({"dummy zero too near the end", Text("PiDMY") + Bytes(90, 'x') + Bytes{0, 1, 1, 1, 1, 1},
+  // The zero must lie below n - 5; this one is at n - 5.
+  cases.push_back({"dummy zero too near the end", Text("PiDMY") + Bytes(90, 'x') + Bytes{0, 1, 1, 1, 1},
                    -1, -1, -1, 0, 0});
 
   PiHeaderOptions hidden = Comment("visible");
