@@ -14,8 +14,9 @@ struct FileHandle {
 bool FileOpenRead(const char* path, FileHandle* file);
 
 // One read request of up to count bytes at the current position; returns the
-// number of bytes delivered, 0 when the request fails or at the end.
-uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count);
+// number of bytes delivered, 0 when the request fails or at the end. Where a
+// caller must tell the two apart, failed is set when the request failed.
+uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count, bool* failed = nullptr);
 
 // Closes the file; returns false when closing failed. The handle is closed
 // afterwards either way.

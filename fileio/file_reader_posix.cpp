@@ -26,8 +26,12 @@ bool FileOpenRead(const char* path, FileHandle* file) {
   return true;
 }
 
-uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count) {
-  if (!file->IsOpen()) return 0;
+uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count, bool* failed) {
+  if (failed) *failed = false;
+  if (!file->IsOpen()) {
+    if (failed) *failed = true;
+    return 0;
+  }
   // ReadFile delivers the whole request unless the file ends; loop over short
   // reads so both sides agree.
   uint32_t total = 0;
@@ -36,7 +40,9 @@ uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count) {
     ssize_t got = ::read(static_cast<int>(file->value), out + total, count - total);
     if (got < 0) {
       if (errno == EINTR) continue;
-      break;
+      // As ReadFile: a request that fails delivers nothing.
+      if (failed) *failed = true;
+      return 0;
     }
     if (got == 0) break;
     total += static_cast<uint32_t>(got);

@@ -17,10 +17,14 @@ bool FileOpenRead(const char* path, FileHandle* file) {
   return true;
 }
 
-uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count) {
-  if (!file->IsOpen()) return 0;
+uint32_t FileRead(FileHandle* file, void* buffer, uint32_t count, bool* failed) {
+  if (failed) *failed = false;
   DWORD got = 0;
-  if (!ReadFile(reinterpret_cast<HANDLE>(file->value), buffer, count, &got, nullptr)) return 0;
+  if (!file->IsOpen() ||
+      !ReadFile(reinterpret_cast<HANDLE>(file->value), buffer, count, &got, nullptr)) {
+    if (failed) *failed = true;
+    return 0;
+  }
   return got;
 }
 

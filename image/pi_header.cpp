@@ -127,9 +127,14 @@ int32_t PiReadHeader(const char* fileName, int32_t* size) {
     FileClose(&file);
     return kPiHeaderNoMemory;
   }
-  // FileRead answers 0 both for an empty file and for a failed read; either
-  // way there is no header, and the short-file test below says so.
-  uint32_t n = FileRead(&file, probe, kPiProbeBytes);
+  // A failed read is a read error; an empty file is merely not a Pi file.
+  bool readFailed = false;
+  uint32_t n = FileRead(&file, probe, kPiProbeBytes, &readFailed);
+  if (readFailed) {
+    FileClose(&file);
+    PiRelease(probe);
+    return kPiHeaderCannotRead;
+  }
   if (!FileClose(&file)) {
     PiRelease(probe);
     return kPiHeaderCannotRead;

@@ -37,7 +37,9 @@ TEST_F(FileReaderTest, ReadsInRequestsUntilTheEnd) {
             std::vector<unsigned char>(bytes_.begin(), bytes_.begin() + 600));
   EXPECT_EQ(FileRead(&file, buffer.data(), 600), 400u) << "the rest of the file";
   EXPECT_EQ(buffer[0], bytes_[600]);
-  EXPECT_EQ(FileRead(&file, buffer.data(), 600), 0u) << "nothing after the end";
+  bool failed = true;
+  EXPECT_EQ(FileRead(&file, buffer.data(), 600, &failed), 0u) << "nothing after the end";
+  EXPECT_FALSE(failed) << "the end of a file is no failure";
   EXPECT_TRUE(FileClose(&file));
   EXPECT_FALSE(file.IsOpen());
 }
@@ -54,7 +56,9 @@ TEST_F(FileReaderTest, RefusesWhatIsNotAnExistingFile) {
 TEST_F(FileReaderTest, ClosedHandleReadsNothing) {
   FileHandle file;
   unsigned char byte = 0;
-  EXPECT_EQ(FileRead(&file, &byte, 1), 0u);
+  bool failed = false;
+  EXPECT_EQ(FileRead(&file, &byte, 1, &failed), 0u);
+  EXPECT_TRUE(failed);
   EXPECT_FALSE(FileClose(&file));
 }
 }  // namespace

@@ -26,8 +26,12 @@ TEST(FileReader, ReadsRequestsUntilTheEnd) {
   EXPECT_EQ(buffer[65535], bytes[65535]);
   EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 70000u - 65536u);
   EXPECT_EQ(buffer[0], bytes[65536]);
-  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 0u);
+  bool failed = true;
+  EXPECT_EQ(FileRead(&file, buffer.data(), 65536, &failed), 0u);
+  EXPECT_FALSE(failed) << "the end of a file is no failure";
   EXPECT_TRUE(FileClose(&file));
+  EXPECT_EQ(FileRead(&file, buffer.data(), 1, &failed), 0u);
+  EXPECT_TRUE(failed) << "a closed handle cannot be read";
   EXPECT_FALSE(file.IsOpen());
 }
 

@@ -319,6 +319,34 @@ TEST(PiLoad, AFileHeldOpenElsewhereCannotBeRead) {
   EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), 0) << "once released";
 }
 
+BOOL WINAPI FailingReadFile(HANDLE, LPVOID, DWORD, LPDWORD read, LPOVERLAPPED) {
+  if (read) *read = 0;
+  SetLastError(ERROR_READ_FAULT);
+  return FALSE;
+}
+
+TEST(PiLoad, AFailedReadIsAReadErrorNotAForeignFile) {
+  // An empty file reads 0 bytes and is not a Pi file; a read that fails is
+  // a file that cannot be read.
+  TempDir dir;
+  std::string path = dir.Write("good.pi", PictureFile(PiPicture{8, 2, 16, Bytes(16, 1)}, PiRandomPalette(16, 1)));
+  std::string empty = dir.Write("empty.pi", Bytes());
+  ScreenOptions options;
+  options.width = 8;
+  options.height = 2;
+  TestScreen screen(options);
+  Bytes buffer(768);
+  TestVar var = TestVar::Integers(2);
+  EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), empty.c_str(), 0, buffer.data()), -2);
+  EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), empty.c_str()), -1);
+  ImportRedirect read("kernel32.dll", "ReadFile", reinterpret_cast<void*>(FailingReadFile));
+  ASSERT_TRUE(read.active());
+  EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), -3);
+  EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), path.c_str()), -2);
+  EXPECT_EQ(var.Int(0), -1);
+  EXPECT_EQ(var.Int(1), -1);
+}
+
 TEST(PiLoad, EveryFileIsClosedExactlyOnce) {
   PiPicture picture = PiMakePicture(PiPattern::kNoise, 300, 300, 256, 5);
   Bytes file = PictureFile(picture, PiRandomPalette(256, 5));
