@@ -23,6 +23,9 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   OSVERSIONINFOA version;
   ZeroMemory(&version, sizeof version);
   version.dwOSVersionInfoSize = kOsVersionInfoSize;
+  // Its result is not looked at: a query that fails leaves the zeroed
+  // identifier 0, refused like Win32s rather than run on a platform nobody
+  // checked.
   GetVersionExA(&version);
   // Win32s (0) and anything unknown (> 2) are refused; 1 is the Windows 95
   // family, 2 the NT family.

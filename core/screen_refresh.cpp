@@ -16,7 +16,9 @@ void BlitScreen(HDC target, HostScreen* screen) {
 }
 
 void RefreshScreen(HostScreen* screen) {
-  if (screen->autoRedraw == 0) return;
+  // GetDC(0) is the whole display's DC: a screen without a window has
+  // nothing to be shown in.
+  if (screen->autoRedraw == 0 || screen->hwnd == nullptr) return;
   HDC dc = GetDC(screen->hwnd);
   if (!dc) return;
   BlitScreen(dc, screen);

@@ -12,6 +12,7 @@
 namespace {
 struct GdiLog {
   int getDc = 0;
+  int releaseDc = 0;
   int bitBlt = 0;
   int realize = 0;
   struct Select {
@@ -24,6 +25,7 @@ struct GdiLog {
 GdiLog gdiLog;
 
 decltype(&GetDC) realGetDc = nullptr;
+decltype(&ReleaseDC) realReleaseDc = nullptr;
 decltype(&BitBlt) realBitBlt = nullptr;
 decltype(&SelectPalette) realSelectPalette = nullptr;
 decltype(&RealizePalette) realRealizePalette = nullptr;
@@ -31,6 +33,10 @@ decltype(&RealizePalette) realRealizePalette = nullptr;
 HDC WINAPI LoggedGetDc(HWND hwnd) {
   ++gdiLog.getDc;
   return realGetDc(hwnd);
+}
+int WINAPI LoggedReleaseDc(HWND hwnd, HDC dc) {
+  ++gdiLog.releaseDc;
+  return realReleaseDc(hwnd, dc);
 }
 BOOL WINAPI LoggedBitBlt(HDC d, int x, int y, int w, int h, HDC s, int sx, int sy, DWORD rop) {
   ++gdiLog.bitBlt;
@@ -50,12 +56,15 @@ class GdiWatch {
  public:
   GdiWatch()
       : getDc_("user32.dll", "GetDC", reinterpret_cast<void*>(LoggedGetDc), GetModuleHandleA(nullptr)),
+        releaseDc_("user32.dll", "ReleaseDC", reinterpret_cast<void*>(LoggedReleaseDc),
+                   GetModuleHandleA(nullptr)),
         bitBlt_("gdi32.dll", "BitBlt", reinterpret_cast<void*>(LoggedBitBlt), GetModuleHandleA(nullptr)),
         select_("gdi32.dll", "SelectPalette", reinterpret_cast<void*>(LoggedSelectPalette),
                 GetModuleHandleA(nullptr)),
         realize_("gdi32.dll", "RealizePalette", reinterpret_cast<void*>(LoggedRealizePalette),
                  GetModuleHandleA(nullptr)) {
     realGetDc = reinterpret_cast<decltype(realGetDc)>(getDc_.original());
+    realReleaseDc = reinterpret_cast<decltype(realReleaseDc)>(releaseDc_.original());
     realBitBlt = reinterpret_cast<decltype(realBitBlt)>(bitBlt_.original());
     realSelectPalette = reinterpret_cast<decltype(realSelectPalette)>(select_.original());
     realRealizePalette = reinterpret_cast<decltype(realRealizePalette)>(realize_.original());
@@ -63,7 +72,7 @@ class GdiWatch {
   }
 
  private:
-  ImportRedirect getDc_, bitBlt_, select_, realize_;
+  ImportRedirect getDc_, releaseDc_, bitBlt_, select_, realize_;
 };
 
 std::vector<uint8_t> Triples(int count, int seed) {
@@ -105,8 +114,20 @@ TEST(RefreshScreen, AutoRedrawZeroTouchesNoDeviceContext) {
   GdiWatch watch;
   RefreshScreen(screen.record());
   EXPECT_EQ(gdiLog.getDc, 0);
+  EXPECT_EQ(gdiLog.releaseDc, 0);
   EXPECT_EQ(gdiLog.bitBlt, 0);
   EXPECT_TRUE(gdiLog.selects.empty());
+}
+
+TEST(RefreshScreen, ScreenWithoutWindowDrawsNowhere) {
+  // GetDC(0) would hand out the whole display.
+  TestScreen screen;
+  HostScreen windowless = *screen.record();
+  windowless.hwnd = nullptr;
+  GdiWatch watch;
+  RefreshScreen(&windowless);
+  EXPECT_EQ(gdiLog.getDc, 0);
+  EXPECT_EQ(gdiLog.bitBlt, 0);
 }
 
 TEST(RefreshScreen, OnlyTheLow16BitsOfAutoRedrawCount) {
@@ -116,6 +137,7 @@ TEST(RefreshScreen, OnlyTheLow16BitsOfAutoRedrawCount) {
   RefreshScreen(screen.record());
   EXPECT_EQ(gdiLog.getDc, 1);
   EXPECT_EQ(gdiLog.bitBlt, 1);
+  EXPECT_EQ(gdiLog.releaseDc, 1) << "the window's device context was kept";
 }
 
 TEST(BlitScreen, DisplayMode2RealisesThePaletteAndCopiesNothing) {
@@ -216,6 +238,34 @@ TEST(SetScreenPalette, SecondInstallationKeepsTheOriginalAndDeletesTheFirst) {
   // Entries 2..255 still hold the first installation's colours.
   EXPECT_EQ(r->colorTable[2].rgbRed, first[6]);
   EXPECT_EQ(r->colorTable[0].rgbRed, second[0]);
+}
+
+// Each installation selects into the memory DC in the background and
+// realises nothing there: realisation happens on the window's DC at refresh.
+TEST(SetScreenPalette, SelectsInTheBackgroundAndRealisesNothing) {
+  ScreenOptions options;
+  options.palette = true;
+  TestScreen screen(options);
+  HostScreen* r = screen.record();
+  std::vector<uint8_t> first = Triples(4, 2), second = Triples(8, 6);
+  GdiWatch watch;
+  SetScreenPalette(r, 4, first.data());
+  HPALETTE firstPalette = r->palette, original = r->oldPalette;
+  SetScreenPalette(r, 8, second.data());
+  const struct {
+    HPALETTE palette;
+    const char* what;
+  } expected[] = {{firstPalette, "first palette in"},
+                  {original, "original back before the second"},
+                  {r->palette, "second palette in"}};
+  ASSERT_EQ(gdiLog.selects.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(gdiLog.selects[i].dc, r->hdc) << expected[i].what;
+    EXPECT_EQ(gdiLog.selects[i].palette, expected[i].palette) << expected[i].what;
+    EXPECT_TRUE(gdiLog.selects[i].background) << expected[i].what;
+  }
+  EXPECT_EQ(gdiLog.realize, 0);
+  EXPECT_EQ(gdiLog.getDc, 0);
 }
 
 TEST(SetScreenPalette, CountAbove256IsCutToTheTable) {

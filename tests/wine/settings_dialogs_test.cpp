@@ -196,6 +196,46 @@ TEST(DoHluxDialog, DialogTopLeftLiesOnTheHostWindowsAndItIsOwnedByIt) {
   }
 }
 
+struct PlaceCall {
+  HWND window, insertAfter;
+  int x, y, cx, cy;
+  UINT flags;
+};
+std::vector<PlaceCall> placeCalls;
+decltype(&SetWindowPos) realSetWindowPos = nullptr;
+BOOL WINAPI RecordSetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  placeCalls.push_back({window, after, x, y, cx, cy, flags});
+  return realSetWindowPos(window, after, x, y, cx, cy, flags);
+}
+
+// Moved only: no size, no z-order change, frame recomputed, shown.
+TEST(DoHluxDialog, PlacementMovesAndShowsWithoutSizeOrZOrder) {
+  TestScreen screen;
+  RECT host = {};
+  GetWindowRect(screen.hwnd(), &host);
+  ImportRedirect place("user32.dll", "SetWindowPos", reinterpret_cast<void*>(RecordSetWindowPos));
+  realSetWindowPos = reinterpret_cast<decltype(realSetWindowPos)>(place.original());
+  for (int32_t kind : {0, 1, 2}) {
+    placeCalls.clear();
+    HWND shown = nullptr;
+    RunDialog(screen, kind, [&](HWND dialog, int) {
+      shown = dialog;
+      Press(dialog, IDCANCEL);
+      return true;
+    });
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    ASSERT_EQ(placeCalls.size(), 1u);
+    const PlaceCall& c = placeCalls[0];
+    EXPECT_EQ(c.window, shown);
+    EXPECT_EQ(c.insertAfter, nullptr);
+    EXPECT_EQ(c.x, host.left);
+    EXPECT_EQ(c.y, host.top);
+    EXPECT_EQ(c.cx, 0);
+    EXPECT_EQ(c.cy, 0);
+    EXPECT_EQ(c.flags, 0x65u);
+  }
+}
+
 TEST(DoHluxDialog, FocusStartsOnTheHourEditOrOnOk) {
   TestScreen screen;
   const struct {
