@@ -24,6 +24,7 @@ constexpr uint16_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
 static_assert(kMenuExit == 5, "Exit is the fifth item: the separator takes no number");
 
 HMODULE library = nullptr;
+bool menuBuilt = false;
 char labelStore[kLabelCount][kLabelInts * 4];
 // The library keeps a pointer to the polygon: it must stay in place while
 // the window has that form.
@@ -94,7 +95,9 @@ int32_t MakeClockMenu(HMODULE lib) {
     std::strncpy(labelStore[i], kLabels[i], sizeof labelStore[i] - 1);
   }
   HostVar labels{kHostVarString, {}, kLabelInts, kLabelCount, {}, labelStore};
-  return CallOk("_CreatePopup@16", Arg(&labels), 0, kMenuSlot);
+  const int32_t status = CallOk("_CreatePopup@16", Arg(&labels), 0, kMenuSlot);
+  menuBuilt = menuBuilt || status == 0;
+  return status;
 }
 
 int32_t ApplyWindowForm(HostScreen* screen) {
@@ -146,5 +149,7 @@ bool RunClockMenu(HostScreen* screen, POINT at) {
 }
 
 void FreeClockMenu() {
-  if (library) Call("_DestroyPopup@16", kDestroyOneSlot + kMenuSlot);
+  if (!menuBuilt) return;
+  CallOk("_DestroyPopup@16", kDestroyOneSlot + kMenuSlot);
+  menuBuilt = false;
 }

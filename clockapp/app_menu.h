@@ -39,5 +39,6 @@ bool RunClockMenu(HostScreen* screen, POINT at);
 // Returns the form applied, or -1 when the library refused the region.
 int32_t ApplyWindowForm(HostScreen* screen);
 
-// Destroys the menu (_DestroyPopup@16 on its slot).
+// Destroys the menu (_DestroyPopup@16 on its slot) if MakeClockMenu built
+// it; nothing otherwise, so it may be called on every way out.
 void FreeClockMenu();

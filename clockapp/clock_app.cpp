@@ -144,6 +144,13 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (at.x == -1 && at.y == -1) {  // from the keyboard: at the client's corner
         at = POINT{0, 0};
         ClientToScreen(hwnd, &at);
+      } else {
+        // A right click on the caption keeps the system menu.
+        POINT client = at;
+        RECT area;
+        ScreenToClient(hwnd, &client);
+        GetClientRect(hwnd, &area);
+        if (!PtInRect(&area, client)) break;
       }
       if (RunClockMenu(&app.clock.record, at)) DestroyWindow(hwnd);
       return 0;
@@ -288,6 +295,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int status = Run();
+  FreeClockMenu();  // when Run gave up before the window closed
   // The screens outlive the clock: it was stopped with its window.
   FreeScreen(app.face);
   FreeScreen(app.clock);
