@@ -487,4 +487,58 @@ TEST(ClockApp, DesignOptionPlacesOrHidesTheDigitsAndHands) {
     EXPECT_LE(d.farthest, c.farthest);
   }
 }
+
+// Whether the window's thread runs the system's move loop: it holds the
+// move-size capture.
+bool InMoveLoop(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+         (info.flags & GUI_INMOVESIZE) != 0;
+}
+
+// Puts the mouse back where it was: a menu opened later under it would
+// take its hovering for a choice.
+struct CursorKept {
+  POINT at{};
+  CursorKept() { GetCursorPos(&at); }
+  ~CursorKept() { SetCursorPos(at.x, at.y); }
+};
+
+TEST(ClockApp, LeftButtonOnTheClockDragsTheWindow) {
+  CursorKept cursor;
+  AppProcess app("--seconds 20 --form 1");
+  HWND window = app.Window();
+  ASSERT_TRUE(window) << app.Wait().output;
+  RECT before{}, after{};
+  GetWindowRect(window, &before);
+  POINT grab{before.left + 120, before.top + 140};
+  SetCursorPos(grab.x, grab.y);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(117, 118));
+  bool inLoop = false;
+  for (int i = 0; i < 250 && !inLoop; ++i) {
+    Sleep(20);
+    inLoop = InMoveLoop(window);
+  }
+  EXPECT_TRUE(inLoop) << "no move loop after the button went down";
+  // The mouse moves with the button held: the window follows it as it goes.
+  for (int step = 1; step <= 4; ++step) {
+    SetCursorPos(grab.x + 10 * step, grab.y + 5 * step);
+    for (int i = 0; i < 250; ++i) {
+      GetWindowRect(window, &after);
+      if (after.left - before.left == 10 * step && after.top - before.top == 5 * step) break;
+      Sleep(20);
+    }
+    EXPECT_EQ(after.left - before.left, 10 * step);
+    EXPECT_EQ(after.top - before.top, 5 * step);
+  }
+  PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+  for (int i = 0; i < 250 && InMoveLoop(window); ++i) Sleep(20);
+  EXPECT_FALSE(InMoveLoop(window)) << "the move loop did not end";
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left - before.left, 40);
+  EXPECT_EQ(after.top - before.top, 20);
+  AppProcess::Close(window);
+  EXPECT_EQ(app.Wait().exitCode, 0u);
+}
 }  // namespace
