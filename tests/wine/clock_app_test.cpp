@@ -541,4 +541,49 @@ TEST(ClockApp, LeftButtonOnTheClockDragsTheWindow) {
   AppProcess::Close(window);
   EXPECT_EQ(app.Wait().exitCode, 0u);
 }
+
+BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM lp) {
+  char className[16] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (std::string(className) != "#32768" || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The popup menu the window's thread shows, once it is up; nullptr if none
+// comes within 5 s.
+HWND ShownMenu(HWND window) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HWND menu = nullptr;
+  for (int i = 0; i < 250 && !menu; ++i) {
+    EnumThreadWindows(thread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    if (!menu) Sleep(20);
+  }
+  return menu;
+}
+
+TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
+  AppProcess app("--seconds 15");
+  HWND window = app.Window();
+  ASSERT_TRUE(window) << app.Wait().output;
+  POINT at{100, 90};
+  ClientToScreen(window, &at);
+  // What a right click's button-up makes of it.
+  PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+  HWND menu = ShownMenu(window);
+  ASSERT_TRUE(menu) << "no menu";
+  RECT place{};
+  GetWindowRect(menu, &place);
+  EXPECT_EQ(place.left, at.x);
+  EXPECT_EQ(place.top, at.y);
+  // Exit is the fifth item; the separator is skipped.
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+    PostMessageA(menu, WM_KEYDOWN, key, 0);
+    PostMessageA(menu, WM_KEYUP, key, 0);
+  }
+  const DWORD start = GetTickCount();
+  const AppRun run = app.Wait();
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_LT(GetTickCount() - start, 10000u) << "closed by --seconds, not by Exit";
+}
 }  // namespace
