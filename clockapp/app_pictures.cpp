@@ -112,6 +112,18 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   HDC windowDc = GetWindowDC(window);
   BitBlt(copy.record.hdc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
   ReleaseDC(window, windowDc);
+  // A shaped window shows only its region; the rest is the desktop's.
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (region && GetWindowRgn(window, region) != ERROR) {
+    HBRUSH desktop = CreateSolidBrush(kDesktopColour);
+    HRGN outside = CreateRectRgn(0, 0, width, height);
+    if (desktop && outside && CombineRgn(outside, outside, region, RGN_DIFF) != ERROR) {
+      FillRgn(copy.record.hdc, outside, desktop);
+    }
+    if (outside) DeleteObject(outside);
+    if (desktop) DeleteObject(desktop);
+  }
+  if (region) DeleteObject(region);
   GdiFlush();
 
   RgbImage image(width, height);

@@ -30,5 +30,9 @@ PictureLoad LoadPicture(HMODULE library, HostScreen* screen, const std::string& 
 // the status's sentence.
 std::string PictureLoadText(PictureFormat format, const PictureLoad& load);
 
-// Saves what the window shows, frame and title included, as a PNG file.
+// What a screenshot shows outside a shaped window's region: a desktop teal.
+constexpr COLORREF kDesktopColour = RGB(0, 128, 128);
+
+// Saves what the window shows, frame and title included, as a PNG file;
+// outside the window's region, if it has one, kDesktopColour.
 bool SaveWindowPng(HWND window, const std::string& path);

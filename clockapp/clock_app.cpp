@@ -1,23 +1,32 @@
 // The clock app: plays the host interpreter and its clock script. It opens a
 // window with a 240 x 240 client area, makes the face, clock and strip
 // screens, loads the pictures into them through HORALUX.hpi's own loaders,
-// hands them to the clock, sets the alarm from the command line, starts the
-// clock and runs the message loop until the window closes.
+// hands them to the clock, sets the alarm, caption, design and window form
+// from the command line, starts the clock and runs the message loop until
+// the window closes. A right click opens the clock's menu (clockapp/app_menu.h),
+// the left button drags the window.
 //
 //   clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]
+//            [--form 0-4] [--design D,A] [--caption TEXT]
 //            [--seconds N] [--screenshot FILE.png]
 //
 // --face takes a BMP, JPEG or Pi picture instead of the assets' BMP face.
+// --form: 0 standard, 1 circle, 2 pentagon, 3 hexagon, 4 octagon.
+// --design: digits 0 upper, 1 lower, 2 none; hands 0 on, 1 off.
+// --caption: the text the clock writes after the time in the title.
 // --seconds closes the window after N seconds (a fraction allowed);
 // --screenshot then saves what the window shows just before it closes.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clock/clock_status.h"
+#include "clockapp/app_menu.h"
 #include "clockapp/app_pictures.h"
 #include "clockapp/app_screens.h"
 
@@ -31,6 +40,10 @@ struct Options {
   std::string sound;
   std::string assets;
   std::string face;
+  int form = -1;  // -1: not given
+  int digitalDesign = -1, analogDesign = -1;
+  bool caption = false;
+  std::string captionText;
   double seconds = 0;
   std::string screenshot;
 };
@@ -79,6 +92,21 @@ bool ParseOptions(int argc, char** argv, Options& o) {
       o.assets = argv[++i];
     } else if (arg == "--face" && hasValue) {
       o.face = argv[++i];
+    } else if (arg == "--form" && hasValue) {
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%d%c", &o.form, &tail) != 1 || o.form < kFormStandard ||
+          o.form > kFormOctagon) {
+        return false;
+      }
+    } else if (arg == "--design" && hasValue) {
+      char tail = 0;
+      if (std::sscanf(argv[++i], "%d,%d%c", &o.digitalDesign, &o.analogDesign, &tail) != 2 ||
+          o.digitalDesign < 0 || o.digitalDesign > 2 || o.analogDesign < 0 || o.analogDesign > 1) {
+        return false;
+      }
+    } else if (arg == "--caption" && hasValue) {
+      o.caption = true;
+      o.captionText = argv[++i];
     } else if (arg == "--seconds" && hasValue) {
       const char* text = argv[++i];
       char* end = nullptr;
@@ -106,6 +134,27 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_LBUTTONDOWN:
+      // The script's button handler: the window follows the mouse until the
+      // button is released.
+      Call("_DragWin@16", reinterpret_cast<intptr_t>(&app.clock.record));
+      return 0;
+    case WM_CONTEXTMENU: {
+      POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+      if (at.x == -1 && at.y == -1) {  // from the keyboard: at the client's corner
+        at = POINT{0, 0};
+        ClientToScreen(hwnd, &at);
+      } else {
+        // A right click on the caption keeps the system menu.
+        POINT client = at;
+        RECT area;
+        ScreenToClient(hwnd, &client);
+        GetClientRect(hwnd, &area);
+        if (!PtInRect(&area, client)) break;
+      }
+      if (RunClockMenu(&app.clock.record, at)) DestroyWindow(hwnd);
+      return 0;
+    }
     case WM_TIMER:
       if (wp == kCloseTimer) {
         KillTimer(hwnd, kCloseTimer);
@@ -128,12 +177,27 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       // As the host's script does when its window closes: the timer belongs
       // to this window.
       Call("_StopClock@16");
+      FreeClockMenu();
       PostQuitMessage(0);
       return 0;
     default:
       break;
   }
   return DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+// Hands the text to the clock as the script would, in a string variable of
+// its own length; the library keeps at most 127 characters of it.
+bool SetCaption(const std::string& text) {
+  const size_t ints = text.size() / 4 + 1;
+  if (ints > 0xFFFF) {
+    std::fprintf(stderr, "the caption is too long\n");
+    return false;
+  }
+  std::vector<char> storage(ints * 4, '\0');
+  std::copy(text.begin(), text.end(), storage.begin());
+  HostVar caption{kHostVarString, {}, static_cast<uint16_t>(ints), 1, {}, storage.data()};
+  return Call("_SetCaptStr@16", reinterpret_cast<intptr_t>(&caption)) == kClockOk;
 }
 
 HWND MakeWindow() {
@@ -197,6 +261,15 @@ int Run() {
   if (app.options.alarm) {
     Call("_SetAlarm@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
   }
+  if (app.options.caption && !SetCaption(app.options.captionText)) return 1;
+  if (app.options.digitalDesign >= 0) {
+    Call("_SetDesign@16", app.options.digitalDesign, app.options.analogDesign);
+  }
+  if (MakeClockMenu(app.library) != 0) return 1;
+  if (app.options.form >= 0) {
+    Call("_SetFormType@16", app.options.form);
+    if (ApplyWindowForm(&app.clock.record) != app.options.form) return 1;
+  }
   if (Call("_StartClock@16", reinterpret_cast<intptr_t>(&app.clock.record)) != kClockOk) return 1;
 
   ShowWindow(app.window, SW_SHOWNORMAL);
@@ -217,10 +290,12 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, app.options)) {
     std::fprintf(stderr,
                  "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]\n"
+                 "                [--form 0-4] [--design D,A] [--caption TEXT]\n"
                  "                [--seconds N] [--screenshot FILE.png]\n");
     return 2;
   }
   const int status = Run();
+  FreeClockMenu();  // when Run gave up before the window closed
   // The screens outlive the clock: it was stopped with its window.
   FreeScreen(app.face);
   FreeScreen(app.clock);

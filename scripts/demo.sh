@@ -3,7 +3,8 @@
 # (a reachable $DISPLAY) it opens a real window and runs until it is closed.
 # Without a display it runs inside Xvfb for a few seconds, saves a PNG
 # screenshot of the running clock and prints its path.
-#   scripts/demo.sh [clockapp options, e.g. --alarm 07:30:00 --face FILE]
+#   scripts/demo.sh [clockapp options, e.g. --alarm 07:30:00 --face FILE
+#                    --form 1 --design 0,0 --caption "Tea at four"]
 # A relative file name given to --face, --sound or --assets that exists here
 # is made absolute (Wine reaches it through drive Z:), since the app runs in
 # another folder.

@@ -3,6 +3,7 @@
 // and saves its window as a PNG, which shows the face's own pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
+#include "tests/wine/window_forms.h"
 #include "tools/clock_assets.h"
 #include "tools/palette_image.h"
 #include "tools/rgb_image.h"
@@ -25,46 +27,97 @@ struct AppRun {
   std::string output;  // stdout and stderr
 };
 
-// Starts the app with its output going to a file, waits for it to end.
-AppRun RunApp(const std::string& arguments) {
-  AppRun run;
-  TempDir dir;
-  const std::string outputPath = dir.PathOf("output.txt");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) {
-    ADD_FAILURE() << "cannot make " << outputPath;
-    return run;
+// The app started with its output going to a file.
+class AppProcess {
+ public:
+  explicit AppProcess(const std::string& arguments) {
+    outputPath_ = dir_.PathOf("output.txt");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE output = CreateFileA(outputPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (output == INVALID_HANDLE_VALUE) {
+      ADD_FAILURE() << "cannot make " << outputPath_;
+      return;
+    }
+    command_ = "\"" + ExeDir() + "\\clockapp.exe\" " + arguments;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = output;
+    std::string command = command_;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &process_)) {
+      ADD_FAILURE() << "cannot start " << command_;
+      process_ = PROCESS_INFORMATION{};
+    }
+    CloseHandle(output);
   }
-  std::string command = "\"" + ExeDir() + "\\clockapp.exe\" " + arguments;
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(output);
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << command;
-    return run;
+  ~AppProcess() { Wait(); }
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
+
+  // Asks the window to close, as its close box does.
+  static void Close(HWND window) { PostMessageA(window, WM_CLOSE, 0, 0); }
+
+  // Waits for the app to end (ending it after 20 s); its output and exit code.
+  AppRun Wait() {
+    if (process_.hProcess) {
+      if (WaitForSingleObject(process_.hProcess, 20000) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process_.hProcess, &run_.exitCode);
+      } else {
+        TerminateProcess(process_.hProcess, 99);
+        WaitForSingleObject(process_.hProcess, 5000);
+        ADD_FAILURE() << "the app did not end: " << command_;
+      }
+      CloseHandle(process_.hThread);
+      CloseHandle(process_.hProcess);
+      process_ = PROCESS_INFORMATION{};
+      std::ifstream in(outputPath_, std::ios::binary);
+      run_.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return run_;
   }
-  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
-  } else {
-    TerminateProcess(process.hProcess, 99);
-    WaitForSingleObject(process.hProcess, 5000);
-    ADD_FAILURE() << "the app did not end: " << command;
+
+  // The app's clock window once it is shown, found among the windows of its
+  // process; nullptr when it has not come up within 10 s.
+  HWND Window() const {
+    Search search{process_.dwProcessId, nullptr};
+    for (int i = 0; i < 500 && !search.found && process_.hProcess; ++i) {
+      EnumWindows(FindClockWindow, reinterpret_cast<LPARAM>(&search));
+      if (!search.found) Sleep(20);
+    }
+    return search.found;
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  std::ifstream in(outputPath, std::ios::binary);
-  run.output.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return run;
-}
+
+ private:
+  struct Search {
+    DWORD process;
+    HWND found;
+  };
+  static BOOL CALLBACK FindClockWindow(HWND hwnd, LPARAM lp) {
+    auto* search = reinterpret_cast<Search*>(lp);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(hwnd, &owner);
+    char className[64] = {};
+    GetClassNameA(hwnd, className, sizeof className);
+    if (owner != search->process || std::string(className) != "HoraluxClock" ||
+        !IsWindowVisible(hwnd)) {
+      return TRUE;
+    }
+    search->found = hwnd;
+    return FALSE;
+  }
+
+  TempDir dir_;
+  std::string outputPath_, command_;
+  PROCESS_INFORMATION process_{};
+  AppRun run_;
+};
+
+// Starts the app and waits for it to end.
+AppRun RunApp(const std::string& arguments) { return AppProcess(arguments).Wait(); }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -301,7 +354,9 @@ TEST(ClockApp, SaysWhichLoaderRefusedThePictureAndWithWhatStatus) {
 }
 
 TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
-  for (const char* arguments : {"--bogus", "--face", "--seconds x", "--seconds -1"}) {
+  for (const char* arguments :
+       {"--bogus", "--face", "--seconds x", "--seconds -1", "--form 5", "--form -1", "--form 2x",
+        "--form", "--design 3,0", "--design 0,2", "--design 1", "--design 1,1,1", "--caption"}) {
     EXPECT_EQ(RunApp(arguments).exitCode, 2u) << arguments;
   }
   TempDir empty;
@@ -310,5 +365,225 @@ TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
   EXPECT_NE(run.output.find("cannot load the face " + empty.path() + "\\clock_face.bmp: _BmpLoad@16"),
             std::string::npos)
       << run.output;
+}
+
+TEST(ClockApp, StartsWithEachWindowForm) {
+  for (int form = 0; form <= 4; ++form) {
+    SCOPED_TRACE("form " + std::to_string(form));
+    AppProcess app("--seconds 20 --form " + std::to_string(form));
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    // The library places regions on the client area at 3 right and
+    // caption + 3 down: the app's frame must put it there.
+    RECT frame{};
+    POINT client{0, 0};
+    GetWindowRect(window, &frame);
+    ClientToScreen(window, &client);
+    EXPECT_EQ(client.x - frame.left, window_forms::kFrame);
+    EXPECT_EQ(client.y - frame.top, GetSystemMetrics(SM_CYCAPTION) + window_forms::kFrame);
+    EXPECT_TRUE(window_forms::HasFormRegion(window, form));
+    AppProcess::Close(window);
+    const AppRun run = app.Wait();
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+  }
+}
+
+TEST(ClockApp, ScreenshotOfTheCircleShowsTheDesktopOutsideIt) {
+  RgbImage shot;
+  ASSERT_TRUE(RunAndShoot("--form 1", &shot));
+  const int border = (shot.width - kClient) / 2;
+  const int top = shot.height - kClient - border;
+  ASSERT_GE(top, border);
+  int outsideDrawn = 0, insideDesktop = 0;
+  for (int y = 0; y < shot.height; ++y) {
+    for (int x = 0; x < shot.width; ++x) {
+      const uint8_t* p = shot.At(x, y);
+      const bool desktop = p[0] == 0 && p[1] == 128 && p[2] == 128;
+      const double d = std::hypot(x - border - 119.5, y - top - 119.5);
+      if (d > 121.5 && !desktop) ++outsideDrawn;  // caption and frame included
+      if (d < 118 && desktop) ++insideDesktop;
+    }
+  }
+  EXPECT_EQ(outsideDrawn, 0);
+  EXPECT_EQ(insideDesktop, 0);
+}
+
+TEST(ClockApp, CaptionOptionReachesTheTitleCutAt127Characters) {
+  std::string alphabet;
+  for (int i = 0; i < 200; ++i) alphabet += static_cast<char>('a' + i % 26);
+  const struct {
+    std::string text, shown;
+  } cases[] = {{"Tea time", "Tea time"}, {alphabet, alphabet.substr(0, 127)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    AppProcess app("--seconds 20 --caption \"" + c.text + "\"");
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    // The clock writes the title at its first second.
+    const std::string ending = "m. - " + c.shown;
+    const auto shown = [&](const std::string& title) {
+      return title.size() >= ending.size() &&
+             title.compare(title.size() - ending.size(), ending.size(), ending) == 0;
+    };
+    std::string title;
+    for (int i = 0; i < 250 && !shown(title); ++i) {
+      if (i > 0) Sleep(20);
+      char text[512] = {};
+      GetWindowTextA(window, text, sizeof text);
+      title = text;
+    }
+    EXPECT_TRUE(shown(title)) << "title: " << title;
+    AppProcess::Close(window);
+    EXPECT_EQ(app.Wait().exitCode, 0u);
+  }
+}
+
+// The rows of the client area where the screenshot differs from the face.
+struct Difference {
+  int count = 0, firstRow = -1, lastRow = -1;
+  double farthest = 0;  // from the centre
+};
+
+Difference DifferenceFromFace(const RgbImage& shot, const RgbImage& face) {
+  const int border = (shot.width - kClient) / 2;
+  const int top = shot.height - kClient - border;
+  Difference d;
+  for (int y = 0; y < kClient; ++y) {
+    for (int x = 0; x < kClient; ++x) {
+      const uint8_t* got = shot.At(border + x, top + y);
+      if (std::equal(got, got + 3, face.At(x, y))) continue;
+      if (d.count++ == 0) d.firstRow = y;
+      d.lastRow = y;
+      d.farthest = std::max(d.farthest, std::hypot(x - 119.5, y - 119.5));
+    }
+  }
+  return d;
+}
+
+TEST(ClockApp, DesignOptionPlacesOrHidesTheDigitsAndHands) {
+  const RgbImage face = DrawClockFace();
+  // Digits are 12 rows high at row 40 (upper) or 188 (lower); the hands
+  // stay within 121 pixels of the centre.
+  const struct {
+    const char* design;
+    bool changed;
+    int firstRow, lastRow;  // where the changes may lie
+    double farthest;
+  } cases[] = {
+      {"2,1", false, -1, -1, 0},   // neither digits nor hands: the face as it is
+      {"0,1", true, 40, 51, 200},  // upper digits only
+      {"1,1", true, 188, 199, 200},
+      {"2,0", true, 0, kClient - 1, 126},  // hands only
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.design);
+    RgbImage shot;
+    ASSERT_TRUE(RunAndShoot(std::string("--design ") + c.design, &shot));
+    const Difference d = DifferenceFromFace(shot, face);
+    EXPECT_EQ(d.count > 0, c.changed) << d.count << " pixels differ";
+    if (!c.changed || d.count == 0) continue;
+    EXPECT_GE(d.firstRow, c.firstRow);
+    EXPECT_LE(d.lastRow, c.lastRow);
+    EXPECT_LE(d.farthest, c.farthest);
+  }
+}
+
+// Whether the window's thread runs the system's move loop: it holds the
+// move-size capture.
+bool InMoveLoop(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) &&
+         (info.flags & GUI_INMOVESIZE) != 0;
+}
+
+// Puts the mouse back where it was: a menu opened later under it would
+// take its hovering for a choice.
+struct CursorKept {
+  POINT at{};
+  CursorKept() { GetCursorPos(&at); }
+  ~CursorKept() { SetCursorPos(at.x, at.y); }
+};
+
+TEST(ClockApp, LeftButtonOnTheClockDragsTheWindow) {
+  CursorKept cursor;
+  AppProcess app("--seconds 20 --form 1");
+  HWND window = app.Window();
+  ASSERT_TRUE(window) << app.Wait().output;
+  RECT before{}, after{};
+  GetWindowRect(window, &before);
+  POINT grab{before.left + 120, before.top + 140};
+  SetCursorPos(grab.x, grab.y);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(117, 118));
+  bool inLoop = false;
+  for (int i = 0; i < 250 && !inLoop; ++i) {
+    Sleep(20);
+    inLoop = InMoveLoop(window);
+  }
+  EXPECT_TRUE(inLoop) << "no move loop after the button went down";
+  // The mouse moves with the button held: the window follows it as it goes.
+  for (int step = 1; step <= 4; ++step) {
+    SetCursorPos(grab.x + 10 * step, grab.y + 5 * step);
+    for (int i = 0; i < 250; ++i) {
+      GetWindowRect(window, &after);
+      if (after.left - before.left == 10 * step && after.top - before.top == 5 * step) break;
+      Sleep(20);
+    }
+    EXPECT_EQ(after.left - before.left, 10 * step);
+    EXPECT_EQ(after.top - before.top, 5 * step);
+  }
+  PostMessageA(window, WM_KEYDOWN, VK_RETURN, 0);
+  for (int i = 0; i < 250 && InMoveLoop(window); ++i) Sleep(20);
+  EXPECT_FALSE(InMoveLoop(window)) << "the move loop did not end";
+  GetWindowRect(window, &after);
+  EXPECT_EQ(after.left - before.left, 40);
+  EXPECT_EQ(after.top - before.top, 20);
+  AppProcess::Close(window);
+  EXPECT_EQ(app.Wait().exitCode, 0u);
+}
+
+BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM lp) {
+  char className[16] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (std::string(className) != "#32768" || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The popup menu the window's thread shows, once it is up; nullptr if none
+// comes within 5 s.
+HWND ShownMenu(HWND window) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HWND menu = nullptr;
+  for (int i = 0; i < 250 && !menu; ++i) {
+    EnumThreadWindows(thread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    if (!menu) Sleep(20);
+  }
+  return menu;
+}
+
+TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
+  AppProcess app("--seconds 15");
+  HWND window = app.Window();
+  ASSERT_TRUE(window) << app.Wait().output;
+  POINT at{100, 90};
+  ClientToScreen(window, &at);
+  // What a right click's button-up makes of it.
+  PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+  HWND menu = ShownMenu(window);
+  ASSERT_TRUE(menu) << "no menu";
+  RECT place{};
+  GetWindowRect(menu, &place);
+  EXPECT_EQ(place.left, at.x);
+  EXPECT_EQ(place.top, at.y);
+  // Exit is the fifth item; the separator is skipped.
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+    PostMessageA(menu, WM_KEYDOWN, key, 0);
+    PostMessageA(menu, WM_KEYUP, key, 0);
+  }
+  const DWORD start = GetTickCount();
+  const AppRun run = app.Wait();
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_LT(GetTickCount() - start, 10000u) << "closed by --seconds, not by Exit";
 }
 }  // namespace

@@ -1,0 +1,155 @@
+#include "clockapp/app_menu.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+constexpr int32_t kMenuSlot = 0;
+constexpr int32_t kDestroyOneSlot = 256;  // _DestroyPopup@16: 256 + slot destroys that slot only
+constexpr int32_t kDialogAlarm = 0, kDialogForm = 1, kDialogDesign = 2;
+constexpr int32_t kEllipseFramed = 0x000F;  // client size, placed on the client area
+constexpr int32_t kEllipseSquare = 0x00F0;  // a circle even if the client were not square
+constexpr int32_t kCaptionOffset = -1;      // _SetPolygon@16: use _InvCapt@16's offset
+constexpr int32_t kMetricClientWidth = 0, kMetricClientHeight = 1;
+constexpr int kMaxPolygonPoints = 8;
+
+// The labels as the script's string array holds them: six strings of
+// dim1 x 4 = 20 bytes each.
+constexpr uint16_t kLabelInts = 5;
+const char* const kLabels[] = {"Alarm Setting...", "Window Form...", "Design...", "-", "About",
+                               "Exit"};
+constexpr uint16_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
+static_assert(kMenuExit == 5, "Exit is the fifth item: the separator takes no number");
+
+HMODULE library = nullptr;
+bool menuBuilt = false;
+char labelStore[kLabelCount][kLabelInts * 4];
+// The library keeps a pointer to the polygon: it must stay in place while
+// the window has that form.
+int32_t polygonStore[2 * kMaxPolygonPoints];
+HostVar polygonVar{kHostVarInteger, {}, 2 * kMaxPolygonPoints, 1, {}, polygonStore};
+
+using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
+using ExportNoArgs = int32_t(__cdecl*)();
+
+// A missing export reads as INT32_MAX: a failure for CallOk, and safe to
+// negate for the exports that deliver a result negated.
+constexpr int32_t kNoExport = INT32_MAX;
+
+int32_t Call(const char* name, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+  if (!fn) {
+    std::fprintf(stderr, "HORALUX.hpi has no %s\n", name);
+    return kNoExport;
+  }
+  return fn(a, b, c, d);
+}
+
+// Calls an export that returns 0 for success and says so when it does not.
+int32_t CallOk(const char* name, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
+  const int32_t status = Call(name, a, b, c, d);
+  if (status != 0) std::fprintf(stderr, "%s returned %d\n", name, status);
+  return status;
+}
+
+intptr_t Arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
+
+// A regular polygon inscribed in the client area's largest centred circle,
+// in client coordinates: a vertex at the top for an odd count, an edge at the
+// top for an even one, so each form stands upright and symmetric.
+void RegularPolygon(int sides, int32_t clientWidth, int32_t clientHeight) {
+  const double pi = std::acos(-1.0);
+  const double cx = clientWidth / 2.0, cy = clientHeight / 2.0;
+  const double r = (clientWidth < clientHeight ? clientWidth : clientHeight) / 2.0;
+  const double first = -pi / 2 + (sides % 2 == 0 ? pi / sides : 0);
+  for (int i = 0; i < sides; ++i) {
+    const double angle = first + 2 * pi * i / sides;
+    polygonStore[2 * i] = static_cast<int32_t>(std::lround(cx + r * std::cos(angle)));
+    polygonStore[2 * i + 1] = static_cast<int32_t>(std::lround(cy + r * std::sin(angle)));
+  }
+}
+
+int32_t SidesOf(int32_t form) {
+  switch (form) {
+    case kFormPentagon: return 5;
+    case kFormHexagon: return 6;
+    case kFormOctagon: return 8;
+    default: return 0;
+  }
+}
+
+void SetAlarmFromSettings() {
+  int32_t time[4] = {};
+  HostVar timeVar{kHostVarInteger, {}, 4, 1, {}, time};
+  if (CallOk("_GetATime@16", Arg(&timeVar)) != 0) return;
+  // The dialog only stores the time: the clock rings once it is armed.
+  CallOk("_SetAlarm@16", time[0], time[1], time[2], time[3]);
+}
+}  // namespace
+
+int32_t MakeClockMenu(HMODULE lib) {
+  library = lib;
+  for (uint16_t i = 0; i < kLabelCount; ++i) {
+    std::strncpy(labelStore[i], kLabels[i], sizeof labelStore[i] - 1);
+  }
+  HostVar labels{kHostVarString, {}, kLabelInts, kLabelCount, {}, labelStore};
+  const int32_t status = CallOk("_CreatePopup@16", Arg(&labels), 0, kMenuSlot);
+  menuBuilt = menuBuilt || status == 0;
+  return status;
+}
+
+int32_t ApplyWindowForm(HostScreen* screen) {
+  const int32_t form = -Call("_GetFormType@16");
+  if (form == kFormStandard) {
+    // No library call takes a region away: the script's host does it.
+    SetWindowRgn(screen->hwnd, nullptr, TRUE);
+    return form;
+  }
+  if (form == kFormCircle) {
+    Call("_EllipRgn@16", Arg(screen), 0, 0, kEllipseFramed | kEllipseSquare);
+    return form;
+  }
+  const int32_t sides = SidesOf(form);
+  if (sides == 0) return -1;
+  RegularPolygon(sides, -Call("_GetSysMet@16", Arg(screen), kMetricClientWidth),
+                 -Call("_GetSysMet@16", Arg(screen), kMetricClientHeight));
+  // Client points to window points: 3 right and caption + 3 down.
+  CallOk("_InvCapt@16", Arg(screen), 0, 0);
+  if (CallOk("_SetPolygon@16", Arg(&polygonVar), sides, kCaptionOffset) != 0) return -1;
+  if (CallOk("_PolyRgn@16", Arg(screen), 0) != 0) return -1;
+  return form;
+}
+
+bool RunClockMenu(HostScreen* screen, POINT at) {
+  const int32_t item = -Call("_DoPopup@16", Arg(screen), at.x, at.y, kMenuSlot);
+  switch (item) {
+    case kMenuAlarm:
+      if (Call("_DoHluxDialog@16", Arg(screen), kDialogAlarm) == 0) SetAlarmFromSettings();
+      return false;
+    case kMenuForm:
+      if (Call("_DoHluxDialog@16", Arg(screen), kDialogForm) == 0) ApplyWindowForm(screen);
+      return false;
+    case kMenuDesign:
+      // The clock reads the design itself at the next second.
+      Call("_DoHluxDialog@16", Arg(screen), kDialogDesign);
+      return false;
+    case kMenuAbout: {
+      auto about = reinterpret_cast<ExportNoArgs>(
+          reinterpret_cast<void*>(GetProcAddress(library, "_MyCopyRight_")));
+      if (about) about();
+      return false;
+    }
+    case kMenuExit:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FreeClockMenu() {
+  if (!menuBuilt) return;
+  CallOk("_DestroyPopup@16", kDestroyOneSlot + kMenuSlot);
+  menuBuilt = false;
+}
