@@ -2,6 +2,8 @@
 # Builds the fuzz configuration (clang, libFuzzer, ASan+UBSan) and runs every
 # fuzz target for a bounded time on its seed corpus. Any finding fails.
 #   scripts/fuzz.sh [seconds-per-target]
+# HORALUX_FUZZ_SEED fixes libFuzzer's seed, so that the test command's short
+# runs explore the same inputs every time; unset, each run explores anew.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${HORALUX_BUILD:-$ROOT/build}"
@@ -22,7 +24,9 @@ for target in "$DIR"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   if [ -x "$DIR/fuzz/seeds_$name" ]; then "$DIR/fuzz/seeds_$name" "$corpus"; fi
   echo "[fuzz] $name for ${SECONDS_EACH}s ($(ls "$corpus" | wc -l) inputs in the corpus)"
-  if ! (cd "$DIR" && "$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2560 \
+  seed=()
+  [ -n "${HORALUX_FUZZ_SEED:-}" ] && seed=(-seed="$HORALUX_FUZZ_SEED")
+  if ! (cd "$DIR" && "$target" "${seed[@]}" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2560 \
         -print_final_stats=0 "$corpus" >"$DIR/fuzz-$name.log" 2>&1); then
     echo "[fuzz] $name FOUND A FAULT; see $DIR/fuzz-$name.log"
     tail -40 "$DIR/fuzz-$name.log"
