@@ -22,7 +22,7 @@ for target in "$DIR"/fuzz/fuzz_*; do
   name="${target##*/fuzz_}"
   corpus="$DIR/corpus/$name"
   mkdir -p "$corpus"
-  if [ -x "$DIR/fuzz/seeds_$name" ]; then "$DIR/fuzz/seeds_$name" "$corpus"; fi
+  if [ -x "$DIR/fuzz/seeds_$name" ]; then "$DIR/fuzz/seeds_$name" "$corpus" >/dev/null; fi
   echo "[fuzz] $name for ${SECONDS_EACH}s ($(ls "$corpus" | wc -l) inputs in the corpus)"
   seed=()
   [ -n "${HORALUX_FUZZ_SEED:-}" ] && seed=(-seed="$HORALUX_FUZZ_SEED")

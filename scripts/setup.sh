@@ -10,6 +10,13 @@ DEPS="$BUILD/deps"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+need_root() {
+  if [ -n "$SUDO" ] && ! command -v sudo >/dev/null 2>&1; then
+    log "installing packages needs root: run ./horalux setup as root (no sudo here)"
+    exit 1
+  fi
+}
+
 log() { printf '[setup] %s\n' "$*"; }
 
 NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev
@@ -52,6 +59,12 @@ have_source_entries() {
 
 install_packages() {
   local need_update=0
+  local missing
+  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
+  if [ -z "$missing" ] && have_source_entries && dpkg --print-foreign-architectures | grep -qx i386; then
+    return
+  fi
+  need_root
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     log "adding the i386 architecture (wine32)"
     $SUDO dpkg --add-architecture i386
@@ -62,7 +75,6 @@ install_packages() {
     enable_source_packages || true
     need_update=1
   fi
-  local missing
   missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
   if [ -n "$missing" ] || [ "$need_update" = 1 ]; then
     log "apt-get update"
@@ -70,7 +82,13 @@ install_packages() {
   fi
   if [ -n "$missing" ]; then
     log "installing: $(echo $missing)"
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+    # dpkg's own chatter goes to a log; its tail is shown if the install fails.
+    mkdir -p "$DEPS"
+    if ! DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing \
+        >"$DEPS/apt-install.log" 2>&1; then
+      tail -40 "$DEPS/apt-install.log"
+      exit 1
+    fi
   fi
 }
 
