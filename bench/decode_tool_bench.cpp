@@ -39,10 +39,10 @@ std::string WriteOnce(const std::string& name, std::vector<uint8_t> (*make)()) {
 std::vector<uint8_t> LargeBmp() { return WriteBmp(BmpPattern(4096, 4096, 24, 7)); }
 
 std::vector<uint8_t> LargeJpeg() {
-  JpegSpec spec;
-  spec.width = 4096;
-  spec.height = 4096;
-  return WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 4096;
+  fixture.height = 4096;
+  return WriteJpeg(fixture);
 }
 
 PiPicture LargePiPicture(int32_t colors) {

@@ -24,12 +24,12 @@ const std::string& PicturePath(JpegKind kind) {
   static std::string paths[2];
   std::string& path = paths[kind == JpegKind::kProgressive ? 1 : 0];
   if (path.empty()) {
-    JpegSpec spec;
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.kind = kind;
-    spec.quality = 85;
-    std::vector<uint8_t> stream = WriteJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = kWidth;
+    fixture.height = kHeight;
+    fixture.kind = kind;
+    fixture.quality = 85;
+    std::vector<uint8_t> stream = WriteJpeg(fixture);
     path = "/tmp/horalux-jpeg-bench-" + std::to_string(getpid()) +
            (kind == JpegKind::kProgressive ? "-progressive.jpg" : "-baseline.jpg");
     FILE* file = std::fopen(path.c_str(), "wb");

@@ -25,14 +25,14 @@ int main(int argc, char** argv) {
   const char* names[] = {"baseline", "progressive", "grey", "cmyk"};
   for (int k = 0; k < 4; ++k) {
     for (int size : {1, 9, 40}) {
-      JpegSpec spec;
-      spec.kind = kinds[k];
-      spec.width = size;
-      spec.height = size * 3 / 4 + 1;
-      spec.quality = 50;
-      spec.jfif = kinds[k] != JpegKind::kCmyk;
-      spec.exif = size == 9;
-      std::vector<uint8_t> stream = WriteJpeg(spec);
+      JpegFixture fixture;
+      fixture.kind = kinds[k];
+      fixture.width = size;
+      fixture.height = size * 3 / 4 + 1;
+      fixture.quality = 50;
+      fixture.jfif = kinds[k] != JpegKind::kCmyk;
+      fixture.exif = size == 9;
+      std::vector<uint8_t> stream = WriteJpeg(fixture);
       std::string base = std::string(names[k]) + "-" + std::to_string(size);
       Save(dir, base + ".jpg", stream);
       Save(dir, base + "-cut.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));

@@ -71,12 +71,12 @@ std::vector<Case> Cases() {
   cut.resize(cut.size() / 2);
   cases.push_back({"bmp-cut", Loader::kBmp, cut, 30, 30, false, 0, 0, 0, 0});
 
-  JpegSpec baseline;
+  JpegFixture baseline;
   baseline.width = 97;
   baseline.height = 61;
-  JpegSpec progressive = baseline;
+  JpegFixture progressive = baseline;
   progressive.kind = JpegKind::kProgressive;
-  JpegSpec grey = baseline;
+  JpegFixture grey = baseline;
   grey.kind = JpegKind::kGrey;
   cases.push_back({"jpeg-baseline", Loader::kJpeg, WriteJpeg(baseline), 100, 70, false, 2, 5, 0, 0});
   cases.push_back({"jpeg-fast", Loader::kJpeg, WriteJpeg(baseline), 97, 61, false, 0, 0, 2, 0});

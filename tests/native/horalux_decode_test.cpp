@@ -157,10 +157,10 @@ TEST_F(DecodeTool, ScreenAndPositionPlaceThePicture) {
 }
 
 TEST_F(DecodeTool, JpegMatchesLibjpegsOwnDecode) {
-  JpegSpec spec;
-  spec.width = 33;
-  spec.height = 21;
-  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 33;
+  fixture.height = 21;
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   JpegReference ref = DecodeJpegReference(stream);
   ASSERT_TRUE(ref.ok);
   // Stored behind 3000 bytes of other data, found with offset -1.

@@ -147,11 +147,11 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
   };
   TempFiles files;
   for (const Case& c : cases) {
-    JpegSpec spec;
-    spec.width = c.imageW;
-    spec.height = c.imageH;
-    spec.kind = c.kind;
-    std::vector<uint8_t> stream = WriteJpeg(spec);
+    JpegFixture fixture;
+    fixture.width = c.imageW;
+    fixture.height = c.imageH;
+    fixture.kind = c.kind;
+    std::vector<uint8_t> stream = WriteJpeg(fixture);
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok) << c.name;
     std::string path = files.Write(stream);
@@ -168,10 +168,10 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
 
 TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
   TempFiles files;
-  JpegSpec spec;
-  spec.kind = JpegKind::kGrey;
-  std::string path = files.Write(WriteJpeg(spec));
-  FakeScreen screen(spec.width, spec.height);
+  JpegFixture fixture;
+  fixture.kind = JpegKind::kGrey;
+  std::string path = files.Write(WriteJpeg(fixture));
+  FakeScreen screen(fixture.width, fixture.height);
   ASSERT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
   int distinct = 0;
   for (int y = 0; y < screen.height; ++y) {
@@ -186,17 +186,17 @@ TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
 
 TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
   TempFiles files;
-  JpegSpec spec;
-  spec.kind = JpegKind::kCmyk;
-  spec.jfif = false;
-  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.kind = JpegKind::kCmyk;
+  fixture.jfif = false;
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   ASSERT_EQ(DecodeJpegReference(stream).components, 4);
   std::string path = files.Write(stream);
   FakeScreen screen(80, 60);
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(JpegLoadIntoView(screen.View(3, 4), path.c_str(), 0, 0), kJpegOk);
   EXPECT_EQ(screen.bytes, before);
-  EXPECT_EQ(jpegTarget.rowsDone, spec.height) << "rows count though nothing is drawn";
+  EXPECT_EQ(jpegTarget.rowsDone, fixture.height) << "rows count though nothing is drawn";
 }
 
 TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
@@ -212,10 +212,10 @@ TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
 
 TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
   TempFiles files;
-  JpegSpec spec;
-  spec.width = 20;
-  spec.height = 64;
-  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 20;
+  fixture.height = 64;
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   JpegReference ref = DecodeJpegReference(stream);
   std::string path = files.Write(stream);
   FakeScreen screen(24, 30);
@@ -259,7 +259,7 @@ TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
 
 TEST(JpegLoad, EmptyScreenTakesNothing) {
   TempFiles files;
-  std::string path = files.Write(WriteJpeg(JpegSpec()));
+  std::string path = files.Write(WriteJpeg(JpegFixture()));
   for (auto size : {std::make_pair(0, 0), std::make_pair(0, 5), std::make_pair(5, 0)}) {
     FakeScreen screen(size.first, size.second);
     std::vector<uint8_t> before = screen.bytes;
@@ -270,11 +270,11 @@ TEST(JpegLoad, EmptyScreenTakesNothing) {
 
 TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
   TempFiles files;
-  JpegSpec spec;
-  spec.width = 48;
-  spec.height = 40;
-  spec.quality = 60;
-  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 48;
+  fixture.height = 40;
+  fixture.quality = 60;
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   std::string path = files.Write(stream);
   JpegReference slow = DecodeJpegReference(stream, kSlow);
   JpegReference fast = DecodeJpegReference(stream, kFast);
@@ -288,15 +288,15 @@ TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
   const Case cases[] = {{0, &slow}, {1, &slow}, {2, &fast}, {3, &exact}, {4, &slow},
                         {0x12, &fast}, {0x13, &exact}, {0x7F1, &slow}, {0xF, &slow}, {-14, &fast}};
   for (const Case& c : cases) {
-    FakeScreen screen(spec.width, spec.height);
+    FakeScreen screen(fixture.width, fixture.height);
     EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), c.option, 0), kJpegOk);
-    EXPECT_TRUE(ShowsReference(screen, 0, 0, *c.expected, spec.height)) << "option " << c.option;
+    EXPECT_TRUE(ShowsReference(screen, 0, 0, *c.expected, fixture.height)) << "option " << c.option;
   }
 }
 
 TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   TempFiles files;
-  JpegSpec jfif;
+  JpegFixture jfif;
   jfif.width = 21;
   jfif.height = 13;
   std::vector<uint8_t> stream = WriteJpeg(jfif);
@@ -310,7 +310,7 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   }
 
   // No JFIF segment at all (an Exif-style file): searched, then read from 0.
-  JpegSpec exif = jfif;
+  JpegFixture exif = jfif;
   exif.jfif = false;
   exif.exif = true;
   std::vector<uint8_t> exifStream = WriteJpeg(exif);
@@ -367,7 +367,7 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
 // Every failure of both calls: status, untouched screen or zero size, no open file.
 TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
   TempFiles files;
-  std::vector<uint8_t> stream = WriteJpeg(JpegSpec());
+  std::vector<uint8_t> stream = WriteJpeg(JpegFixture());
   std::string text = files.Write(Text40());
   std::string jpeg = files.Write(stream);
   std::string empty = files.Write({});
@@ -418,12 +418,12 @@ size_t MiddleOfFirstScan(const std::vector<uint8_t>& stream) {
 
 TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
   TempFiles files;
-  JpegSpec spec;
-  spec.width = 40;
-  spec.height = 40;
+  JpegFixture fixture;
+  fixture.width = 40;
+  fixture.height = 40;
   for (JpegKind kind : {JpegKind::kBaseline, JpegKind::kProgressive}) {
-    spec.kind = kind;
-    std::vector<uint8_t> stream = WriteJpeg(spec);
+    fixture.kind = kind;
+    std::vector<uint8_t> stream = WriteJpeg(fixture);
     stream.resize(MiddleOfFirstScan(stream));
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok);
@@ -440,10 +440,10 @@ TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
 TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
   // An unknown marker before the end: the rows decode, finishing fails.
   TempFiles files;
-  JpegSpec spec;
-  spec.width = 16;
-  spec.height = 16;
-  std::vector<uint8_t> stream = WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = 16;
+  fixture.height = 16;
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   JpegReference ref = DecodeJpegReference(stream);
   stream.insert(stream.end() - 2, {0xFF, 0x02});
   ASSERT_FALSE(DecodeJpegReference(stream).ok);
@@ -459,7 +459,7 @@ TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
 
 TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
   TempFiles files;
-  std::string path = files.Write(WriteJpeg(JpegSpec()));
+  std::string path = files.Write(WriteJpeg(JpegFixture()));
   int fds = OpenFileCount();
   EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
                            [](const uint8_t*, int32_t) -> int32_t { throw std::runtime_error("sink"); }),
@@ -471,7 +471,7 @@ TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
 
 TEST(JpegDecode, StepResults) {
   TempFiles files;
-  std::string jpeg = files.Write(WriteJpeg(JpegSpec()));
+  std::string jpeg = files.Write(WriteJpeg(JpegFixture()));
   FakeScreen screen(64, 48);
   ASSERT_EQ(JpegLoadIntoView(screen.View(), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
   EXPECT_EQ(JpegDecode(jpeg.c_str(), 0, 0), kJpegStepOk);
@@ -497,12 +497,12 @@ TEST(JpegSize, ReportsWidthAndHeight) {
       {JpegKind::kBaseline, 2000, 3, 0, 0},
   };
   for (const Case& c : cases) {
-    JpegSpec spec;
-    spec.kind = c.kind;
-    spec.width = c.width;
-    spec.height = c.height;
-    spec.jfif = c.kind != JpegKind::kCmyk;
-    std::string path = files.Write(Concat(Filler(c.before), WriteJpeg(spec)));
+    JpegFixture fixture;
+    fixture.kind = c.kind;
+    fixture.width = c.width;
+    fixture.height = c.height;
+    fixture.jfif = c.kind != JpegKind::kCmyk;
+    std::string path = files.Write(Concat(Filler(c.before), WriteJpeg(fixture)));
     int32_t width = 0, height = 0;
     int fds = OpenFileCount();
     EXPECT_EQ(JpegSizeOfFile(path.c_str(), c.offset, &width, &height), kJpegOk) << c.width;

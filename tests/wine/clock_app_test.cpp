@@ -259,11 +259,11 @@ PiFace MakePiFace(int32_t colorCount, const PiHeaderOptions& header = {}) {
 }
 
 std::vector<uint8_t> FaceJpeg(JpegKind kind) {
-  JpegSpec spec;
-  spec.width = kClient;
-  spec.height = kClient;
-  spec.kind = kind;
-  return WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.width = kClient;
+  fixture.height = kClient;
+  fixture.kind = kind;
+  return WriteJpeg(fixture);
 }
 
 TEST(ClockApp, RunsTheClockOnTheGeneratedPicturesAndSavesItsWindow) {

@@ -1,6 +1,6 @@
 // The settings dialogs' templates as the built DLL holds them, read back
 // with FindResource/LoadResource and parsed here, field by field against
-// the tables the dialogs are specified by.
+// the tables the dialogs are laid out by.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -27,12 +27,12 @@ bool OpensExclusively(const std::string& path) {
 }
 
 std::vector<uint8_t> Jpeg(JpegKind kind, int width, int height, bool jfif = true) {
-  JpegSpec spec;
-  spec.kind = kind;
-  spec.width = width;
-  spec.height = height;
-  spec.jfif = jfif;
-  return WriteJpeg(spec);
+  JpegFixture fixture;
+  fixture.kind = kind;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.jfif = jfif;
+  return WriteJpeg(fixture);
 }
 
 std::vector<uint8_t> Filler(size_t count) {
