@@ -54,6 +54,15 @@ void RegisterScreenClass(WNDPROC proc) {
 }
 }  // namespace
 
+ScreenOptions HiddenScreen(int width, int height, bool palette) {
+  ScreenOptions options;
+  options.width = width;
+  options.height = height;
+  options.palette = palette;
+  options.visible = false;
+  return options;
+}
+
 LRESULT CALLBACK TestScreen::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_PAINT) {
     PAINTSTRUCT ps;

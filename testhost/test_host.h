@@ -61,6 +61,10 @@ struct ScreenOptions {
   const char* title = "HORALUX test";
 };
 
+// Options of a screen whose window stays hidden: for tests that look only at
+// the image memory.
+ScreenOptions HiddenScreen(int width, int height, bool palette = false);
+
 // A HostScreen backed by a real top-level window and a DIB section selected
 // into a memory DC, with autoRedraw on and the view at (0, 0) covering the
 // client area. Its window repaints from the image as a host would.

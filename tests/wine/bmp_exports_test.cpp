@@ -35,14 +35,6 @@ std::vector<RGBQUAD> DibColourTable(TestScreen& screen) {
 
 uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
 
-ScreenOptions Options(int width, int height, bool palette) {
-  ScreenOptions options;
-  options.width = width;
-  options.height = height;
-  options.palette = palette;
-  options.visible = false;
-  return options;
-}
 
 // Compares the image placed at (atX, atY) with the writer's values.
 void ExpectImage(TestScreen& screen, const BmpImage& image, int atX = 0, int atY = 0) {
@@ -113,7 +105,7 @@ bool FileIsFree(const std::string& path) {
 
 TEST(BmpLoad, EveryDepthIntoAFullColourScreen) {
   for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
-    TestScreen screen(Options(24, 12, false));
+    TestScreen screen(HiddenScreen(24, 12, false));
     screen.Fill(1, 2, 3);
     const BmpImage image = BmpPattern(17, 9, depth);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
@@ -129,7 +121,7 @@ TEST(BmpLoad, EveryDepthIntoAFullColourScreen) {
 TEST(BmpLoad, PaletteDepthsIntoAPaletteScreenInstallTheirTable) {
   for (uint16_t depth : {1, 4, 8}) {
     SCOPED_TRACE(std::to_string(depth) + "-bit");
-    TestScreen screen(Options(24, 12, true));
+    TestScreen screen(HiddenScreen(24, 12, true));
     screen.FillIndex(200);
     const BmpImage image = BmpPattern(17, 9, depth);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
@@ -158,7 +150,7 @@ TEST(BmpLoad, PaletteDepthsIntoAPaletteScreenInstallTheirTable) {
 
 TEST(BmpLoad, FullColourFilesOnAPaletteScreenChangeNothing) {
   for (uint16_t depth : {16, 24, 32}) {
-    TestScreen screen(Options(16, 8, true));
+    TestScreen screen(HiddenScreen(16, 8, true));
     screen.FillIndex(7);
     const std::vector<uint8_t> before = screen.Bytes();
     const Loaded loaded = LoadInto(screen, WriteBmp(BmpPattern(8, 4, depth)));
@@ -168,7 +160,7 @@ TEST(BmpLoad, FullColourFilesOnAPaletteScreenChangeNothing) {
     EXPECT_EQ(RgbOf(DibColourTable(screen)[5]), 0x050505u) << depth;
     EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill)) << depth;
   }
-  TestScreen colour(Options(8, 4, false));
+  TestScreen colour(HiddenScreen(8, 4, false));
   const BmpImage image = BmpPattern(8, 4, 24);
   ASSERT_EQ(LoadInto(colour, WriteBmp(image)).status, 0) << "the same file on full colour";
   ExpectImage(colour, image);
@@ -191,7 +183,7 @@ TEST(BmpLoad, BitFieldFilesAndTheirMasks) {
     image.masks[0] = c.red;
     image.masks[1] = c.green;
     image.masks[2] = c.blue;
-    TestScreen screen(Options(9, 5, false));
+    TestScreen screen(HiddenScreen(9, 5, false));
     screen.Fill(9, 9, 9);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
     ASSERT_EQ(loaded.status, c.status) << std::hex << c.red << " " << c.green << " " << c.blue;
@@ -233,7 +225,7 @@ TEST(BmpLoad, RefusalsAndCutFiles) {
                    -32, true});
   for (const Case& c : cases) {
     for (bool palette : {false, true}) {
-      TestScreen screen(Options(8, 6, palette));
+      TestScreen screen(HiddenScreen(8, 6, palette));
       if (palette) {
         screen.FillIndex(9);
       } else {
@@ -273,7 +265,7 @@ TEST(BmpLoad, PlacementAndClipping) {
   };
   const BmpImage image = BmpPattern(30, 20, 24);
   for (const Case& c : cases) {
-    TestScreen screen(Options(24, 16, false));
+    TestScreen screen(HiddenScreen(24, 16, false));
     screen.Fill(1, 1, 1);
     screen.record()->cursorX = c.cursorX;
     screen.record()->cursorY = c.cursorY;
@@ -290,7 +282,7 @@ TEST(BmpLoad, PlacementAndClipping) {
 }
 
 TEST(BmpLoad, NeitherRefreshesTheWindowNorKeepsTheFile) {
-  TestScreen screen(Options(16, 16, true));
+  TestScreen screen(HiddenScreen(16, 16, true));
   ImportRedirect getDc("user32.dll", "GetDC", reinterpret_cast<void*>(CountedGetDc));
   ASSERT_TRUE(getDc.active());
   realGetDc = reinterpret_cast<decltype(realGetDc)>(getDc.original());
@@ -319,7 +311,7 @@ TEST(BmpLoad, OpenFailuresOnEitherOpening) {
   TempDir dir;
   const std::string path = dir.Write("p.bmp", WriteBmp(BmpPattern(4, 4, 24)));
   for (int failing : {1, 2}) {
-    TestScreen screen(Options(4, 4, false));
+    TestScreen screen(HiddenScreen(4, 4, false));
     screen.Fill(5, 5, 5);
     ImportRedirect open("kernel32.dll", "CreateFileA", reinterpret_cast<void*>(CountedCreateFile));
     ASSERT_TRUE(open.active());
@@ -331,7 +323,7 @@ TEST(BmpLoad, OpenFailuresOnEitherOpening) {
     GdiFlush();
     EXPECT_EQ(screen.Rgb(0, 0), 0x050505u);
   }
-  TestScreen screen(Options(4, 4, false));
+  TestScreen screen(HiddenScreen(4, 4, false));
   EXPECT_EQ(CallHoralux("_BmpLoad@16", screen.record(), dir.PathOf("missing.bmp").c_str(), 0, nullptr), -1);
   EXPECT_TRUE(FileIsFree(path));
 }
@@ -348,7 +340,7 @@ TEST(BmpLoad, SecondReadDecidesWhatIsDrawn) {
     int rowsDrawn;  // counted from the bottom
   } cases[] = {{20, -2, -1}, {57, -2, -1}, {54 + 12, -32, 1}, {58, -32, 1}};
   for (const Case& c : cases) {
-    TestScreen screen(Options(4, 4, false));
+    TestScreen screen(HiddenScreen(4, 4, false));
     screen.Fill(5, 5, 5);
     ImportRedirect read("kernel32.dll", "ReadFile", reinterpret_cast<void*>(LimitedReadFile));
     ASSERT_TRUE(read.active());
@@ -368,7 +360,7 @@ TEST(BmpLoad, SecondReadDecidesWhatIsDrawn) {
 TEST(BmpLoad, NoMemoryForTheFileBuffer) {
   TempDir dir;
   const std::string path = dir.Write("p.bmp", WriteBmp(BmpPattern(64, 64, 24)));
-  TestScreen screen(Options(64, 64, false));
+  TestScreen screen(HiddenScreen(64, 64, false));
   screen.Fill(5, 5, 5);
   ImportRedirect alloc("msvcrt.dll", "calloc", reinterpret_cast<void*>(NoLargeCalloc));
   ASSERT_TRUE(alloc.active());

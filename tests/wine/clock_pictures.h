@@ -87,11 +87,3 @@ inline ::testing::AssertionResult FaceShown(TestScreen& screen, int x0, int y0, 
   return ::testing::AssertionSuccess();
 }
 
-inline ScreenOptions HiddenScreen(int width, int height, bool palette = false) {
-  ScreenOptions o;
-  o.width = width;
-  o.height = height;
-  o.palette = palette;
-  o.visible = false;
-  return o;
-}

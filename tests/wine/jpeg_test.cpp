@@ -68,14 +68,6 @@ std::vector<uint8_t> Text40() {
   return ::testing::AssertionSuccess();
 }
 
-ScreenOptions Sized(int width, int height, bool palette = false) {
-  ScreenOptions options;
-  options.width = width;
-  options.height = height;
-  options.palette = palette;
-  options.visible = false;
-  return options;
-}
 
 TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
   struct Case {
@@ -96,7 +88,7 @@ TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok) << c.name;
     std::string path = dir.Write("picture.jpg", stream);
-    TestScreen screen(Sized(64, 60));
+    TestScreen screen(HiddenScreen(64, 60));
     screen.Fill(kUntouched, kUntouched, kUntouched);
     screen.record()->cursorX = c.cursorX;
     screen.record()->cursorY = c.cursorY;
@@ -114,7 +106,7 @@ TEST(JpegLoadExport, CutFileLoadsWithStatusZero) {
   ASSERT_TRUE(ref.ok);
   ASSERT_GT(ref.warnings, 0);
   std::string path = dir.Write("cut.jpg", stream);
-  TestScreen screen(Sized(40, 40));
+  TestScreen screen(HiddenScreen(40, 40));
   EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), 0, 0), 0);
   EXPECT_TRUE(ShowsReference(screen, 0, 0, ref));
   TestVar size = TestVar::Integers(2);
@@ -130,7 +122,7 @@ TEST(JpegLoadExport, OptionTwoGivesTheFastDct) {
   JpegReference fast = DecodeJpegReference(stream, 1);
   ASSERT_NE(fast.samples, DecodeJpegReference(stream, 0).samples);
   for (int32_t option : {2, 0x12}) {
-    TestScreen screen(Sized(48, 40));
+    TestScreen screen(HiddenScreen(48, 40));
     EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), option, 0), 0);
     EXPECT_TRUE(ShowsReference(screen, 0, 0, fast)) << "option " << option;
   }
@@ -139,13 +131,13 @@ TEST(JpegLoadExport, OptionTwoGivesTheFastDct) {
 TEST(JpegLoadExport, FourComponentsAndPaletteScreensDrawNothing) {
   TempDir dir;
   std::string cmyk = dir.Write("cmyk.jpg", Jpeg(JpegKind::kCmyk, 30, 20, false));
-  TestScreen screen(Sized(40, 30));
+  TestScreen screen(HiddenScreen(40, 30));
   screen.Fill(kUntouched, kUntouched, kUntouched);
   std::vector<uint8_t> before = screen.Bytes();
   EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), cmyk.c_str(), 0, 0), 0);
   EXPECT_EQ(screen.Bytes(), before);
 
-  TestScreen palette(Sized(40, 30, true));
+  TestScreen palette(HiddenScreen(40, 30, true));
   palette.FillIndex(7);
   before = palette.Bytes();
   std::string grey = dir.Write("grey.jpg", Jpeg(JpegKind::kGrey, 30, 20));
@@ -159,7 +151,7 @@ TEST(JpegLoadExport, FindsAStreamBehindOtherData) {
   std::vector<uint8_t> file = Filler(3000);
   file.insert(file.end(), stream.begin(), stream.end());
   std::string path = dir.Write("packed.dat", file);
-  TestScreen screen(Sized(30, 20));
+  TestScreen screen(HiddenScreen(30, 20));
   screen.Fill(kUntouched, kUntouched, kUntouched);
   EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), 0, -1), 0);
   EXPECT_TRUE(ShowsReference(screen, 0, 0, DecodeJpegReference(stream)));
@@ -190,7 +182,7 @@ TEST(JpegExports, FailuresGiveTheirStatusAndCloseTheFile) {
       {"offset past the end", jpeg, static_cast<int32_t>(stream.size()) + 50, -2, -3},
   };
   for (const Case& c : cases) {
-    TestScreen screen(Sized(20, 20));
+    TestScreen screen(HiddenScreen(20, 20));
     screen.Fill(kUntouched, kUntouched, kUntouched);
     std::vector<uint8_t> before = screen.Bytes();
     EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), c.path.c_str(), 0, c.offset), c.load) << c.name;
@@ -225,7 +217,7 @@ TEST(JpegExports, RepeatedFatalErrorsLeaveLaterLoadsWorking) {
   std::string good = dir.Write("good.jpg", stream);
   std::string bad = dir.Write("bad.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + 30));
   JpegReference ref = DecodeJpegReference(stream);
-  TestScreen screen(Sized(32, 24));
+  TestScreen screen(HiddenScreen(32, 24));
   for (int round = 0; round < 50; ++round) {
     ASSERT_EQ(CallHoralux("_JpegLoad@16", screen.record(), bad.c_str(), 0, 0), -2) << round;
     TestVar size = TestVar::Integers(2);
