@@ -129,7 +129,10 @@ int Run(const Options& o) {
                  o.input.c_str());
     return 1;
   }
-  PictureInfo info = ReadPictureInfo(format, o.input, o.loader);
+  // The header is read on its own only when it is asked for or gives the
+  // screen's size: the loader reads it again anyway.
+  PictureInfo info;
+  if (o.info || o.screenWidth == 0) info = ReadPictureInfo(format, o.input, o.loader);
   if (o.info) {
     std::printf("format %s\ninfo status %d\n%s", FormatName(format), info.status,
                 info.status == 0 ? info.text.c_str() : "");
