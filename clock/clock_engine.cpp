@@ -8,6 +8,7 @@
 #include "clock/clock_settings.h"
 #include "clock/clock_status.h"
 #include "clock/hand_geometry.h"
+#include "clock/settings_store.h"
 #include "core/pixel_view.h"
 #include "core/screen_refresh.h"
 #include "core/text_helpers.h"
@@ -132,9 +133,9 @@ HORALUX_EXPORT SetImageBM(HostScreen* face, int32_t, int32_t, int32_t) {
 
 HORALUX_EXPORT SetAlarm(int32_t hour, int32_t minute, int32_t second, int32_t on) {
   return GuardExport(kClockRefused, [&] {
-    alarmHour = (hour >= 0 && hour <= 23) ? hour : 0;
-    alarmMinute = (minute >= 0 && minute <= 59) ? minute : 0;
-    alarmSecond = (second >= 0 && second <= 59) ? second : 0;
+    alarmHour = InRangeOrZero(hour, kHoursPerDay);
+    alarmMinute = InRangeOrZero(minute, kMinutesPerHour);
+    alarmSecond = InRangeOrZero(second, kSecondsPerMinute);
     alarmOn = on != 0 ? 1 : 0;
     return int32_t{kClockOk};
   });

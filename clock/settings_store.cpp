@@ -9,13 +9,10 @@ int32_t setAlarmSecond = 0;
 int32_t setAlarmOn = 0;
 
 namespace {
-constexpr int32_t kHoursPerDay = 24;
-constexpr int32_t kMinutesPerHour = 60;
-constexpr int32_t kSecondsPerMinute = 60;
 constexpr uint32_t kHoursPerHalfDay = 12;
+}  // namespace
 
 int32_t InRangeOrZero(int32_t value, int32_t count) { return value >= 0 && value < count ? value : 0; }
-}  // namespace
 
 void StoreAlarmTime(int32_t hour, int32_t minute, int32_t second, int32_t on) {
   setAlarmHour = InRangeOrZero(hour, kHoursPerDay);

@@ -13,9 +13,16 @@ extern int32_t setAlarmMinute;  // 0 to 59
 extern int32_t setAlarmSecond;  // 0 to 59
 extern int32_t setAlarmOn;      // 0 or 1
 
+constexpr int32_t kHoursPerDay = 24;
+constexpr int32_t kMinutesPerHour = 60;
+constexpr int32_t kSecondsPerMinute = 60;
 constexpr int32_t kFormTypeCount = 5;
 constexpr int32_t kDigitalDesignCount = 3;  // upper, lower, none
 constexpr int32_t kAnalogDesignCount = 2;   // hands on, hands off
+
+// value when it lies in 0 .. count - 1, else 0: the rule for every stored
+// time field, form and design, the clock's armed alarm included.
+int32_t InRangeOrZero(int32_t value, int32_t count);
 
 // Each value outside its range is stored as 0; a nonzero on value as 1.
 void StoreAlarmTime(int32_t hour, int32_t minute, int32_t second, int32_t on);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "clockapp/app_screens.h"
+#include "host/host_view.h"
 #include "image/bmp_decode.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
@@ -127,9 +128,9 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   GdiFlush();
 
   RgbImage image(width, height);
-  const int stride = (width * 3 + 3) & ~3;
+  const PixelView view = ViewOfScreen(&copy.record);
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = copy.record.pixels + static_cast<size_t>(height - 1 - y) * stride;
+    const uint8_t* row = RowFromTop(view, y);
     for (int x = 0; x < width; ++x) image.Set(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
   }
   FreeScreen(copy);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/pixel_view.h"
+
 bool MakeScreen(AppScreen& screen, int width, int height, HWND window) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -21,7 +23,7 @@ bool MakeScreen(AppScreen& screen, int width, int height, HWND window) {
   }
   screen.bitmap = bitmap;
   screen.oldBitmap = SelectObject(memory, bitmap);
-  std::memset(bits, 0, static_cast<size_t>((width * 3 + 3) & ~3) * height);
+  std::memset(bits, 0, static_cast<size_t>(HostRowStride(width, 3)) * height);
   HostScreen& r = screen.record;
   r = HostScreen{};
   r.width = width;
