@@ -46,9 +46,7 @@ FileMaskStatus BuildFileMask(const ScriptStrings& strings, int32_t pairs, char* 
   if (needed == 0 || needed > kFileMaskBytes) return kFileMaskRefused;
 
   std::memset(mask, 0, kFileMaskBytes);
-  CopyStr(mask, strings.data);
-  AppendStr(mask, kMarker);
-  for (unsigned i = 1; i < n; ++i) {
+  for (unsigned i = 0; i < n; ++i) {
     AppendStr(mask, strings.data + i * strings.slotBytes);
     AppendStr(mask, kMarker);
   }

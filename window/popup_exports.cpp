@@ -88,7 +88,6 @@ HORALUX_EXPORT DestroyPopup(int32_t which, int32_t, int32_t, int32_t) {
         DestroySlot(slot);
         destroyed = true;
       }
-      popupInUse[slot] = 0;
     }
     return destroyed ? kPopupOk : kPopupNothingDestroyed;
   });
