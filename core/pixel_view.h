@@ -33,3 +33,10 @@ inline uint8_t* RowFromTop(const PixelView& view, int32_t y) {
 inline int32_t PlaceCoordinate(int32_t wanted, int32_t extent) {
   return (wanted < 0 || wanted >= extent) ? 0 : wanted;
 }
+
+// How much of an image placed at `at` lies on the screen: only the right and
+// bottom are cut. 0 or less when nothing is left.
+inline int32_t ClippedExtent(int32_t imageExtent, int32_t at, int32_t screenExtent) {
+  if (int64_t{imageExtent} + at > screenExtent) return screenExtent - at;
+  return imageExtent;
+}

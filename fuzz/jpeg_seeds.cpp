@@ -4,16 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/seed_files.h"
 #include "tests/fixtures/jpeg_writer.h"
-
-namespace {
-void Save(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen((dir + "/" + name).c_str(), "wb");
-  if (!file) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-}
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -34,11 +26,11 @@ int main(int argc, char** argv) {
       fixture.exif = size == 9;
       std::vector<uint8_t> stream = WriteJpeg(fixture);
       std::string base = std::string(names[k]) + "-" + std::to_string(size);
-      Save(dir, base + ".jpg", stream);
-      Save(dir, base + "-cut.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));
+      SaveSeed(dir, base + ".jpg", stream);
+      SaveSeed(dir, base + "-cut.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + stream.size() / 2));
       std::vector<uint8_t> packed(300, 'x');
       packed.insert(packed.end(), stream.begin(), stream.end());
-      Save(dir, base + "-packed.dat", packed);
+      SaveSeed(dir, base + "-packed.dat", packed);
     }
   }
   return 0;

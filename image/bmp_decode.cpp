@@ -101,13 +101,6 @@ void ColourRow(const ColourSource& source, const uint8_t* src, uint8_t* dst, int
       return;
   }
 }
-
-// Shows the image's top-left part from (x, y); only the right and bottom
-// are cut. 0 or less when nothing is left.
-int32_t ClippedExtent(int32_t imageExtent, int32_t at, int32_t screenExtent) {
-  if (int64_t{imageExtent} + at > screenExtent) return screenExtent - at;
-  return imageExtent;
-}
 }  // namespace
 
 int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target,

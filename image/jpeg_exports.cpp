@@ -29,15 +29,9 @@ HORALUX_EXPORT JpegSize(HostVar* variable, const char* path, int32_t offset, int
     if (variable->type != kHostVarInteger || variable->dim1 < kJpegSizeElements) {
       return static_cast<int32_t>(kJpegWrongTarget);
     }
+    // JpegSizeOfFile writes zeros first and the size only once it is known.
     int32_t* size = static_cast<int32_t*>(variable->data);
-    size[0] = 0;
-    size[1] = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t status = JpegSizeOfFile(path, offset, &width, &height);
-    size[0] = width;
-    size[1] = height;
-    return status;
+    return JpegSizeOfFile(path, offset, &size[0], &size[1]);
   });
 }
 

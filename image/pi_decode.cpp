@@ -91,9 +91,8 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
     x0 = PlaceCoordinate(view.cursorX, view.width);
     y0 = PlaceCoordinate(view.cursorY, view.height);
   }
-  int64_t cw = w, ch = h;
-  if (x0 + cw > view.width) cw = int64_t{view.width} - x0;
-  if (y0 + ch > view.height) ch = int64_t{view.height} - y0;
+  const int64_t cw = ClippedExtent(w, x0, view.width);
+  const int64_t ch = ClippedExtent(h, y0, view.height);
   if (cw <= 0 || ch <= 0) return;
   for (int64_t r = 0; r < ch; ++r) {
     const uint8_t* source = image + r * w;

@@ -150,11 +150,7 @@ TEST(PiLoad, PaletteScreenGetsIndicesAndPalette) {
     header.dummy = PiDummy::kWithSignature;
     TempDir dir;
     std::string path = dir.Write("p.pi", PictureFile(picture, palette, header));
-    ScreenOptions options;
-    options.width = 100;
-    options.height = 60;
-    options.palette = true;
-    TestScreen screen(options);
+    TestScreen screen(HiddenScreen(100, 60, true));
     Bytes buffer(768, 0xEE);
     ASSERT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), 0);
     int wrong = 0;
@@ -221,11 +217,7 @@ TEST(PiLoad, FlagsPlaceTheImageAndDecideTheRefresh) {
     int32_t flags, x0, y0, refreshes;
   } cases[] = {{0x00, 0, 0, 1}, {0x10, 10, 20, 1}, {0x01, 0, 0, 0}, {0x08, 0, 0, 0}, {0x11, 10, 20, 0}};
   for (const Case& c : cases) {
-    ScreenOptions options;
-    options.width = 40;
-    options.height = 30;
-    options.palette = true;
-    TestScreen screen(options);
+    TestScreen screen(HiddenScreen(40, 30, true));
     screen.FillIndex(0);
     screen.record()->cursorX = 10;
     screen.record()->cursorY = 20;
@@ -272,11 +264,7 @@ TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
       {"no colour lists", normal, 66560, 0, -4},
   };
   for (const Case& c : cases) {
-    ScreenOptions options;
-    options.width = 16;
-    options.height = 8;
-    options.palette = true;
-    TestScreen screen(options);
+    TestScreen screen(HiddenScreen(16, 8, true));
     screen.FillIndex(3);
     Bytes before = screen.Bytes();
     Bytes buffer(768, 0xEE);
@@ -303,18 +291,14 @@ TEST(PiLoad, AFileHeldOpenElsewhereCannotBeRead) {
   for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}}) {
     HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    ScreenOptions options;
-    options.width = 8;
-    options.height = 2;
-    TestScreen screen(options);
+    TestScreen screen(HiddenScreen(8, 2));
     Bytes buffer(768);
     EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), -3) << share;
     TestVar var = TestVar::Integers(2);
     EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), path.c_str()), -2) << share;
     CloseHandle(held);
   }
-  ScreenOptions options;
-  TestScreen screen(options);
+  TestScreen screen(HiddenScreen(240, 240));
   Bytes buffer(768);
   EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), 0) << "once released";
 }
@@ -331,10 +315,7 @@ TEST(PiLoad, AFailedReadIsAReadErrorNotAForeignFile) {
   TempDir dir;
   std::string path = dir.Write("good.pi", PictureFile(PiPicture{8, 2, 16, Bytes(16, 1)}, PiRandomPalette(16, 1)));
   std::string empty = dir.Write("empty.pi", Bytes());
-  ScreenOptions options;
-  options.width = 8;
-  options.height = 2;
-  TestScreen screen(options);
+  TestScreen screen(HiddenScreen(8, 2));
   Bytes buffer(768);
   TestVar var = TestVar::Integers(2);
   EXPECT_EQ(CallHoralux("_PiLoad@16", screen.record(), empty.c_str(), 0, buffer.data()), -2);
@@ -354,11 +335,7 @@ TEST(PiLoad, EveryFileIsClosedExactlyOnce) {
   Bytes cut(file.begin(), file.begin() + static_cast<ptrdiff_t>(file.size() / 2));
   TempDir dir;
   for (const std::string& path : {dir.Write("whole.pi", file), dir.Write("cut.pi", cut)}) {
-    ScreenOptions options;
-    options.width = 300;
-    options.height = 300;
-    options.palette = true;
-    TestScreen screen(options);
+    TestScreen screen(HiddenScreen(300, 300, true));
     Bytes buffer(768);
     Watch watch;
     ASSERT_TRUE(watch.active());
