@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/host_conventions.h"
+
 // One window and its off-screen DIB. Fields not named are the host's own.
 struct HostScreen {
   uint32_t hostReserved0;
@@ -35,7 +37,7 @@ struct HostScreen {
   uint32_t hostReserved116[3];
 };
 
-// A script variable: type 2 string or 4 integer.
+// A script variable: type kHostVarString or kHostVarInteger.
 struct HostVar {
   uint16_t type;            // 0
   uint16_t hostReserved2[2];
@@ -44,8 +46,6 @@ struct HostVar {
   uint16_t hostReserved10[3];
   void* data;               // 16
 };
-
-enum : uint16_t { kHostVarString = 2, kHostVarInteger = 4 };
 
 #if !defined(_WIN64)
 static_assert(offsetof(HostScreen, width) == 4, "HostScreen layout");

@@ -15,17 +15,15 @@ inline PixelView ViewOfScreen(const HostScreen* screen) {
   return view;
 }
 
-// Storage size of a variable in bytes: dim1 integers, or dim2 strings of
-// dim1 x 4 bytes (a variable with dim2 0 still holds one string).
-inline size_t HostVarBytes(const HostVar* var) {
-  if (var->type == kHostVarString) {
-    size_t count = var->dim2 ? var->dim2 : 1;
-    return count * var->dim1 * 4u;
-  }
-  return static_cast<size_t>(var->dim1) * 4u;
+// The portable view of a script variable.
+inline ScriptVarView ViewOfVar(const HostVar* var) {
+  ScriptVarView view;
+  view.type = var->type;
+  view.dim1 = var->dim1;
+  view.dim2 = var->dim2;
+  view.data = var->data;
+  return view;
 }
 
 // String i of a string array.
-inline char* HostVarString(const HostVar* var, unsigned index) {
-  return static_cast<char*>(var->data) + static_cast<size_t>(index) * var->dim1 * 4u;
-}
+inline char* HostVarString(const HostVar* var, unsigned index) { return StringElement(ViewOfVar(var), index); }
