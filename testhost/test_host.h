@@ -1,8 +1,8 @@
 #pragma once
 // The test host: plays the host interpreter for tests run under Wine. It
-// loads HORALUX.hpi, makes screen records backed by real windows and DIB
-// sections, makes script variables, redirects the DLL's imports to fakes and
-// drives modal loops from a thread timer.
+// loads HORALUX.hpi, makes screens and script variables (hostemu/) with what
+// tests look at in them, redirects the DLL's imports to fakes and drives
+// modal loops from a thread timer.
 #include <windows.h>
 
 #include <cstdint>
