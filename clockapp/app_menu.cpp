@@ -27,7 +27,6 @@ static_assert(kMenuExit == 5, "Exit is the fifth item: the separator takes no nu
 
 HMODULE library = nullptr;
 bool menuBuilt = false;
-SimVar labelVar;
 // The library keeps a pointer to the polygon: it must stay in place while
 // the window has that form.
 SimVar polygonVar = IntegerVar(2 * kMaxPolygonPoints);
@@ -91,7 +90,8 @@ void SetAlarmFromSettings() {
 
 int32_t MakeClockMenu(HMODULE lib) {
   library = lib;
-  labelVar = StringVar(kLabelInts, kLabelCount);
+  // The menu keeps copies of the labels.
+  SimVar labelVar = StringVar(kLabelInts, kLabelCount);
   for (uint16_t i = 0; i < kLabelCount; ++i) SetVarString(&labelVar, i, kLabels[i]);
   HostVar labels = RecordOfVar(&labelVar);
   const int32_t status = CallOk("_CreatePopup@16", Arg(&labels), 0, kMenuSlot);
