@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/sim_screen.h"
+#include "hostemu/sim_screen.h"
 
 enum class PictureFormat { kUnknown, kBmp, kJpeg, kPi };
 

@@ -3,7 +3,7 @@
 // palette screens as indexed PNGs with the installed palette.
 #include <string>
 
-#include "cli/sim_screen.h"
+#include "hostemu/sim_screen.h"
 
 // Returns an empty string on success, else what went wrong.
 std::string WriteScreenPng(const SimScreen& screen, const std::string& path);

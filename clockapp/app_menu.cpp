@@ -3,7 +3,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+
+#include "hostemu/export_call.h"
+#include "hostemu/host_var_record.h"
 
 namespace {
 constexpr int32_t kMenuSlot = 0;
@@ -25,26 +27,21 @@ static_assert(kMenuExit == 5, "Exit is the fifth item: the separator takes no nu
 
 HMODULE library = nullptr;
 bool menuBuilt = false;
-char labelStore[kLabelCount][kLabelInts * 4];
 // The library keeps a pointer to the polygon: it must stay in place while
 // the window has that form.
-int32_t polygonStore[2 * kMaxPolygonPoints];
-HostVar polygonVar{kHostVarInteger, {}, 2 * kMaxPolygonPoints, 1, {}, polygonStore};
-
-using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
-using ExportNoArgs = int32_t(__cdecl*)();
+SimVar polygonVar = IntegerVar(2 * kMaxPolygonPoints);
+HostVar polygonRecord = RecordOfVar(&polygonVar);
 
 // A missing export reads as INT32_MAX: a failure for CallOk, and safe to
 // negate for the exports that deliver a result negated.
 constexpr int32_t kNoExport = INT32_MAX;
 
 int32_t Call(const char* name, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
-  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-  if (!fn) {
+  int32_t status = kNoExport;
+  if (!CallExport(library, name, &status, a, b, c, d)) {
     std::fprintf(stderr, "HORALUX.hpi has no %s\n", name);
-    return kNoExport;
   }
-  return fn(a, b, c, d);
+  return status;
 }
 
 // Calls an export that returns 0 for success and says so when it does not.
@@ -64,10 +61,11 @@ void RegularPolygon(int sides, int32_t clientWidth, int32_t clientHeight) {
   const double cx = clientWidth / 2.0, cy = clientHeight / 2.0;
   const double r = (clientWidth < clientHeight ? clientWidth : clientHeight) / 2.0;
   const double first = -pi / 2 + (sides % 2 == 0 ? pi / sides : 0);
+  int32_t* points = IntegerElements(ViewOfSimVar(&polygonVar));
   for (int i = 0; i < sides; ++i) {
     const double angle = first + 2 * pi * i / sides;
-    polygonStore[2 * i] = static_cast<int32_t>(std::lround(cx + r * std::cos(angle)));
-    polygonStore[2 * i + 1] = static_cast<int32_t>(std::lround(cy + r * std::sin(angle)));
+    points[2 * i] = static_cast<int32_t>(std::lround(cx + r * std::cos(angle)));
+    points[2 * i + 1] = static_cast<int32_t>(std::lround(cy + r * std::sin(angle)));
   }
 }
 
@@ -81,9 +79,10 @@ int32_t SidesOf(int32_t form) {
 }
 
 void SetAlarmFromSettings() {
-  int32_t time[4] = {};
-  HostVar timeVar{kHostVarInteger, {}, 4, 1, {}, time};
-  if (CallOk("_GetATime@16", Arg(&timeVar)) != 0) return;
+  SimVar timeVar = IntegerVar(4);
+  HostVar timeRecord = RecordOfVar(&timeVar);
+  if (CallOk("_GetATime@16", Arg(&timeRecord)) != 0) return;
+  const int32_t* time = IntegerElements(ViewOfSimVar(&timeVar));
   // The dialog only stores the time: the clock rings once it is armed.
   CallOk("_SetAlarm@16", time[0], time[1], time[2], time[3]);
 }
@@ -91,10 +90,10 @@ void SetAlarmFromSettings() {
 
 int32_t MakeClockMenu(HMODULE lib) {
   library = lib;
-  for (uint16_t i = 0; i < kLabelCount; ++i) {
-    std::strncpy(labelStore[i], kLabels[i], sizeof labelStore[i] - 1);
-  }
-  HostVar labels{kHostVarString, {}, kLabelInts, kLabelCount, {}, labelStore};
+  // The menu keeps copies of the labels.
+  SimVar labelVar = StringVar(kLabelInts, kLabelCount);
+  for (uint16_t i = 0; i < kLabelCount; ++i) SetVarString(&labelVar, i, kLabels[i]);
+  HostVar labels = RecordOfVar(&labelVar);
   const int32_t status = CallOk("_CreatePopup@16", Arg(&labels), 0, kMenuSlot);
   menuBuilt = menuBuilt || status == 0;
   return status;
@@ -117,7 +116,7 @@ int32_t ApplyWindowForm(HostScreen* screen) {
                  -Call("_GetSysMet@16", Arg(screen), kMetricClientHeight));
   // Client points to window points: 3 right and caption + 3 down.
   CallOk("_InvCapt@16", Arg(screen), 0, 0);
-  if (CallOk("_SetPolygon@16", Arg(&polygonVar), sides, kCaptionOffset) != 0) return -1;
+  if (CallOk("_SetPolygon@16", Arg(&polygonRecord), sides, kCaptionOffset) != 0) return -1;
   if (CallOk("_PolyRgn@16", Arg(screen), 0) != 0) return -1;
   return form;
 }
@@ -136,9 +135,8 @@ bool RunClockMenu(HostScreen* screen, POINT at) {
       Call("_DoHluxDialog@16", Arg(screen), kDialogDesign);
       return false;
     case kMenuAbout: {
-      auto about = reinterpret_cast<ExportNoArgs>(
-          reinterpret_cast<void*>(GetProcAddress(library, "_MyCopyRight_")));
-      if (about) about();
+      int32_t answer = 0;
+      CallExportNoArgs(library, "_MyCopyRight_", &answer);
       return false;
     }
     case kMenuExit:

@@ -4,16 +4,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "clockapp/app_screens.h"
 #include "host/host_view.h"
+#include "hostemu/dib_screen.h"
+#include "hostemu/export_call.h"
 #include "image/bmp_decode.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "tools/image_files.h"
 
 namespace {
-using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
-
 constexpr int32_t kJpegFindStream = -1;  // offset: search the JFIF identifier
 
 std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
@@ -81,11 +80,8 @@ PictureLoad LoadPicture(HMODULE library, HostScreen* screen, const std::string& 
     case PictureFormat::kUnknown:
       return load;
   }
-  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(library, load.loader)));
-  if (!fn) return load;
-  load.found = true;
-  load.status = fn(reinterpret_cast<intptr_t>(screen), reinterpret_cast<intptr_t>(path.c_str()),
-                   third, fourth);
+  load.found = CallExport(library, load.loader, &load.status, screen, path.c_str(), third, fourth);
+  if (!load.found) return load;
   load.drawn = load.status == 0 || (format == PictureFormat::kBmp && load.status == kBmpDrawnShort);
   GdiFlush();
   return load;
@@ -108,8 +104,8 @@ bool SaveWindowPng(HWND window, const std::string& path) {
   RECT frame;
   if (!GetWindowRect(window, &frame)) return false;
   const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  AppScreen copy;
-  if (!MakeScreen(copy, width, height, nullptr)) return false;
+  DibScreen copy;
+  if (!MakeDibScreen(&copy, width, height, false, nullptr)) return false;
   HDC windowDc = GetWindowDC(window);
   BitBlt(copy.record.hdc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY);
   ReleaseDC(window, windowDc);
@@ -133,6 +129,6 @@ bool SaveWindowPng(HWND window, const std::string& path) {
     const uint8_t* row = RowFromTop(view, y);
     for (int x = 0; x < width; ++x) image.Set(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
   }
-  FreeScreen(copy);
+  FreeDibScreen(&copy);
   return WriteBytes(path, EncodePng24(image));
 }

@@ -18,17 +18,17 @@
 // --screenshot then saves what the window shows just before it closes.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "clock/clock_status.h"
 #include "clockapp/app_menu.h"
 #include "clockapp/app_pictures.h"
-#include "clockapp/app_screens.h"
+#include "hostemu/dib_screen.h"
+#include "hostemu/export_call.h"
+#include "hostemu/host_var_record.h"
 
 namespace {
 constexpr int kClientSize = 240;
@@ -51,20 +51,17 @@ struct Options {
 struct App {
   HMODULE library = nullptr;
   HWND window = nullptr;
-  AppScreen face, clock, strip;
+  DibScreen face, clock, strip;
   Options options;
   bool screenshotFailed = false;
 } app;
 
-using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
-
 int32_t Call(const char* name, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0, intptr_t d = 0) {
-  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(app.library, name)));
-  if (!fn) {
+  int32_t status = 0;
+  if (!CallExport(app.library, name, &status, a, b, c, d)) {
     std::fprintf(stderr, "HORALUX.hpi has no %s\n", name);
     return INT32_MIN;
   }
-  const int32_t status = fn(a, b, c, d);
   if (status != kClockOk) {
     std::fprintf(stderr, "%s: %d (%s)\n", name, status, ClockStatusText(name, status));
   }
@@ -125,11 +122,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_PAINT: {
       // The host shows its image again whenever the window needs painting.
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
-      const HostScreen& r = app.clock.record;
-      if (r.hdc) BitBlt(dc, 0, 0, r.viewWidth, r.viewHeight, r.hdc, r.viewX, r.viewY, SRCCOPY);
-      EndPaint(hwnd, &ps);
+      PaintScreen(hwnd, &app.clock.record);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -194,9 +187,9 @@ bool SetCaption(const std::string& text) {
     std::fprintf(stderr, "the caption is too long\n");
     return false;
   }
-  std::vector<char> storage(ints * 4, '\0');
-  std::copy(text.begin(), text.end(), storage.begin());
-  HostVar caption{kHostVarString, {}, static_cast<uint16_t>(ints), 1, {}, storage.data()};
+  SimVar captionVar = StringVar(static_cast<uint16_t>(ints));
+  SetVarString(&captionVar, 0, text);
+  HostVar caption = RecordOfVar(&captionVar);
   return Call("_SetCaptStr@16", reinterpret_cast<intptr_t>(&caption)) == kClockOk;
 }
 
@@ -226,14 +219,14 @@ int Run() {
   }
   app.window = MakeWindow();
   if (!app.window) return 1;
-  if (!MakeScreen(app.face, kClientSize, kClientSize, nullptr) ||
-      !MakeScreen(app.clock, kClientSize, kClientSize, app.window) ||
-      !MakeScreen(app.strip, 128, 12, nullptr)) {
+  if (!MakeDibScreen(&app.face, kClientSize, kClientSize, false, nullptr) ||
+      !MakeDibScreen(&app.clock, kClientSize, kClientSize, false, app.window) ||
+      !MakeDibScreen(&app.strip, 128, 12, false, nullptr)) {
     std::fprintf(stderr, "cannot make the screens\n");
     return 1;
   }
   const struct {
-    AppScreen* screen;
+    DibScreen* screen;
     const char* role;
     std::string path;
   } pictures[] = {
@@ -297,8 +290,8 @@ int main(int argc, char** argv) {
   const int status = Run();
   FreeClockMenu();  // when Run gave up before the window closed
   // The screens outlive the clock: it was stopped with its window.
-  FreeScreen(app.face);
-  FreeScreen(app.clock);
-  FreeScreen(app.strip);
+  FreeDibScreen(&app.face);
+  FreeDibScreen(&app.clock);
+  FreeDibScreen(&app.strip);
   return status;
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+
+#include "host/host_view.h"
+#include "hostemu/host_var_record.h"
 
 // ---------------------------------------------------------------- the DLL
 
@@ -16,43 +20,17 @@ FARPROC HoraluxProc(const char* exportName) {
   return module ? GetProcAddress(module, exportName) : nullptr;
 }
 
-int32_t testhost_detail::Call16(const char* exportName, intptr_t a, intptr_t b, intptr_t c,
-                                intptr_t d) {
-  auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(HoraluxProc(exportName)));
-  if (!fn) {
-    ADD_FAILURE() << "HORALUX.hpi has no export " << exportName;
-    return INT32_MIN;
-  }
-  return fn(a, b, c, d);
+void ReportMissingExport(const char* exportName) {
+  ADD_FAILURE() << "HORALUX.hpi has no export " << exportName;
 }
 
 int32_t CallHoraluxNoArgs(const char* exportName) {
-  using NoArgs = int32_t(__cdecl*)();
-  auto fn = reinterpret_cast<NoArgs>(reinterpret_cast<void*>(HoraluxProc(exportName)));
-  if (!fn) {
-    ADD_FAILURE() << "HORALUX.hpi has no export " << exportName;
-    return INT32_MIN;
-  }
-  return fn();
+  int32_t status = INT32_MIN;
+  if (!CallExportNoArgs(HoraluxModule(), exportName, &status)) ReportMissingExport(exportName);
+  return status;
 }
 
 // ---------------------------------------------------------------- screens
-
-namespace {
-const char kScreenClass[] = "HoraluxTestScreen";
-
-void RegisterScreenClass(WNDPROC proc) {
-  static bool registered = false;
-  if (registered) return;
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = proc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-  wc.hbrBackground = nullptr;
-  wc.lpszClassName = kScreenClass;
-  registered = RegisterClassA(&wc) != 0;
-}
-}  // namespace
 
 ScreenOptions HiddenScreen(int width, int height, bool palette) {
   ScreenOptions options;
@@ -63,72 +41,20 @@ ScreenOptions HiddenScreen(int width, int height, bool palette) {
   return options;
 }
 
-LRESULT CALLBACK TestScreen::WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_PAINT) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(hwnd, &ps);
-    auto* self = reinterpret_cast<TestScreen*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self) {
-      const HostScreen& r = self->record_;
-      BitBlt(dc, 0, 0, r.viewWidth, r.viewHeight, r.hdc, r.viewX, r.viewY, SRCCOPY);
-    }
-    EndPaint(hwnd, &ps);
-    return 0;
-  }
-  if (msg == WM_ERASEBKGND) return 1;
-  return DefWindowProcA(hwnd, msg, wp, lp);
-}
-
 TestScreen::TestScreen(const ScreenOptions& options) {
-  RegisterScreenClass(&TestScreen::WindowProc);
   const int clientW = options.clientWidth >= 0 ? options.clientWidth : options.width;
   const int clientH = options.clientHeight >= 0 ? options.clientHeight : options.height;
-  RECT frame{0, 0, clientW, clientH};
-  AdjustWindowRect(&frame, options.style, FALSE);
-  HWND hwnd = CreateWindowExA(0, kScreenClass, options.title, options.style, 40, 40,
-                              frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
-  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-
-  const int bpp = options.palette ? 8 : 24;
-  stride_ = ((options.width * (bpp / 8)) + 3) & ~3;
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[256];
-  } info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = options.width;
-  info.header.biHeight = options.height;  // bottom-up, as the host keeps it
-  info.header.biPlanes = 1;
-  info.header.biBitCount = static_cast<WORD>(bpp);
-  info.header.biCompression = BI_RGB;
-  if (options.palette) {
-    info.header.biClrUsed = 256;
-    for (int i = 0; i < 256; ++i) {
-      // A grey ramp, so that a palette the library installs is told apart.
-      colorTable_[i].rgbBlue = colorTable_[i].rgbGreen = colorTable_[i].rgbRed =
-          static_cast<BYTE>(i);
-      info.colors[i] = colorTable_[i];
-    }
+  HWND hwnd = MakeScreenWindow(options.title, options.style, clientW, clientH);
+  if (!MakeDibScreen(&screen_, options.width, options.height, options.palette, hwnd)) {
+    ADD_FAILURE() << "cannot make a " << options.width << " x " << options.height << " screen";
   }
-  HDC memory = CreateCompatibleDC(nullptr);
-  void* bits = nullptr;
-  bitmap_ = CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits,
-                             nullptr, 0);
-  oldBitmap_ = SelectObject(memory, bitmap_);
-  if (bits) std::memset(bits, 0, ByteCount());
-
-  record_.width = options.width;
-  record_.height = options.height;
-  record_.paletteMode = options.palette ? 1 : 0;
-  record_.hdc = memory;
-  record_.pixels = static_cast<uint8_t*>(bits);
-  record_.colorTable = colorTable_;
-  record_.hwnd = hwnd;
-  record_.displayMode = 0;
-  record_.autoRedraw = 1;
-  record_.viewWidth = clientW;
-  record_.viewHeight = clientH;
+  stride_ = HostRowStride(options.width, options.palette ? 1 : 3);
+  HostScreen& r = screen_.record;
+  r.hwnd = hwnd;
+  r.autoRedraw = 1;
+  r.viewWidth = clientW;
+  r.viewHeight = clientH;
+  ShowScreenIn(hwnd, &r);
   if (options.visible) {
     ShowWindow(hwnd, SW_SHOWNORMAL);
     UpdateWindow(hwnd);
@@ -136,21 +62,16 @@ TestScreen::TestScreen(const ScreenOptions& options) {
 }
 
 TestScreen::~TestScreen() {
-  // The host deletes the last palette the library installed in this screen.
-  if (record_.palette) {
-    SelectPalette(record_.hdc, record_.oldPalette, TRUE);
-    DeleteObject(record_.palette);
-  }
-  SelectObject(record_.hdc, oldBitmap_);
-  DeleteObject(bitmap_);
-  DeleteDC(record_.hdc);
-  SetWindowLongPtrA(record_.hwnd, GWLP_USERDATA, 0);
-  DestroyWindow(record_.hwnd);
+  HWND hwnd = screen_.record.hwnd;
+  ShowScreenIn(hwnd, nullptr);
+  FreeDibScreen(&screen_);
+  DestroyWindow(hwnd);
 }
 
 uint8_t* TestScreen::Pixel(int x, int y) {
   GdiFlush();
-  return record_.pixels + static_cast<size_t>(record_.height - 1 - y) * stride_ +
+  const HostScreen& r = screen_.record;
+  return r.pixels + static_cast<size_t>(r.height - 1 - y) * stride_ +
          static_cast<size_t>(x) * bytesPerPixel();
 }
 
@@ -161,9 +82,10 @@ uint32_t TestScreen::Rgb(int x, int y) {
 
 void TestScreen::Fill(uint8_t blue, uint8_t green, uint8_t red) {
   GdiFlush();
-  for (int y = 0; y < record_.height; ++y) {
-    uint8_t* row = record_.pixels + static_cast<size_t>(y) * stride_;
-    for (int x = 0; x < record_.width; ++x) {
+  const HostScreen& r = screen_.record;
+  for (int y = 0; y < r.height; ++y) {
+    uint8_t* row = r.pixels + static_cast<size_t>(y) * stride_;
+    for (int x = 0; x < r.width; ++x) {
       row[3 * x] = blue;
       row[3 * x + 1] = green;
       row[3 * x + 2] = red;
@@ -173,78 +95,53 @@ void TestScreen::Fill(uint8_t blue, uint8_t green, uint8_t red) {
 
 void TestScreen::FillIndex(uint8_t index) {
   GdiFlush();
-  for (int y = 0; y < record_.height; ++y) {
-    std::memset(record_.pixels + static_cast<size_t>(y) * stride_, index, record_.width);
+  const HostScreen& r = screen_.record;
+  for (int y = 0; y < r.height; ++y) {
+    std::memset(r.pixels + static_cast<size_t>(y) * stride_, index, r.width);
   }
 }
 
 std::vector<uint8_t> TestScreen::Bytes() {
   GdiFlush();
-  return std::vector<uint8_t>(record_.pixels, record_.pixels + ByteCount());
+  const uint8_t* pixels = screen_.record.pixels;
+  return std::vector<uint8_t>(pixels, pixels + ByteCount());
 }
 
-std::string TestScreen::WindowText() const { return WindowTextOf(record_.hwnd); }
+std::string TestScreen::WindowText() const { return WindowTextOf(screen_.record.hwnd); }
 
 COLORREF TestScreen::WindowPixel(int x, int y) const {
-  HDC dc = GetDC(record_.hwnd);
+  HWND hwnd = screen_.record.hwnd;
+  HDC dc = GetDC(hwnd);
   COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(record_.hwnd, dc);
+  ReleaseDC(hwnd, dc);
   return c;
 }
 
 // ---------------------------------------------------------------- variables
 
-TestVar::TestVar(uint16_t type, uint16_t dim1, uint16_t dim2, size_t bytes)
-    : storage_(bytes + kGuardBytes, 0), storageBytes_(bytes) {
-  std::memset(storage_.data() + bytes, kGuardValue, kGuardBytes);
-  record_.type = type;
-  record_.dim1 = dim1;
-  record_.dim2 = dim2;
-  record_.data = storage_.data();
-}
+TestVar::TestVar(SimVar var) : var_(std::move(var)), record_(RecordOfVar(&var_)) {}
 
-TestVar::TestVar(const TestVar& other)
-    : record_(other.record_), storage_(other.storage_), storageBytes_(other.storageBytes_) {
-  record_.data = storage_.data();
+TestVar::TestVar(const TestVar& other) : var_(other.var_), record_(other.record_) {
+  record_.data = var_.storage.data();
 }
 
 TestVar& TestVar::operator=(const TestVar& other) {
+  var_ = other.var_;
   record_ = other.record_;
-  storage_ = other.storage_;
-  storageBytes_ = other.storageBytes_;
-  record_.data = storage_.data();
+  record_.data = var_.storage.data();
   return *this;
 }
 
-TestVar TestVar::Integers(uint16_t dim1) {
-  return TestVar(kHostVarInteger, dim1, 0, static_cast<size_t>(dim1) * 4);
-}
+TestVar TestVar::Integers(uint16_t dim1) { return TestVar(IntegerVar(dim1)); }
 
-TestVar TestVar::Strings(uint16_t dim1, uint16_t dim2) {
-  const size_t count = dim2 ? dim2 : 1;
-  return TestVar(kHostVarString, dim1, dim2, count * dim1 * 4);
-}
+TestVar TestVar::Strings(uint16_t dim1, uint16_t dim2) { return TestVar(StringVar(dim1, dim2)); }
 
-int32_t& TestVar::Int(size_t i) { return reinterpret_cast<int32_t*>(storage_.data())[i]; }
+int32_t& TestVar::Int(size_t i) { return IntegerElements(ViewOfSimVar(&var_))[i]; }
 
-char* TestVar::Str(size_t i) {
-  return reinterpret_cast<char*>(storage_.data()) + i * record_.dim1 * 4u;
-}
+// By the record's bounds, which a test may have changed.
+char* TestVar::Str(size_t i) { return HostVarString(&record_, static_cast<unsigned>(i)); }
 
-void TestVar::SetStr(size_t i, const std::string& text) {
-  const size_t room = static_cast<size_t>(record_.dim1) * 4u;
-  if (room == 0) return;
-  const size_t n = text.size() < room - 1 ? text.size() : room - 1;
-  std::memcpy(Str(i), text.data(), n);
-  Str(i)[n] = '\0';
-}
-
-bool TestVar::GuardIntact() const {
-  for (size_t i = storageBytes_; i < storage_.size(); ++i) {
-    if (storage_[i] != kGuardValue) return false;
-  }
-  return true;
-}
+void TestVar::SetStr(size_t i, const std::string& text) { SetVarString(&var_, i, text); }
 
 // ---------------------------------------------------------------- imports
 

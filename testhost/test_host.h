@@ -1,17 +1,19 @@
 #pragma once
 // The test host: plays the host interpreter for tests run under Wine. It
-// loads HORALUX.hpi, makes screen records backed by real windows and DIB
-// sections, makes script variables, redirects the DLL's imports to fakes and
-// drives modal loops from a thread timer.
+// loads HORALUX.hpi, makes screens and script variables (hostemu/) with what
+// tests look at in them, redirects the DLL's imports to fakes and drives
+// modal loops from a thread timer.
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "host/host_records.h"
+#include "hostemu/dib_screen.h"
+#include "hostemu/export_call.h"
+#include "hostemu/sim_var.h"
 
 // ---------------------------------------------------------------- the DLL
 
@@ -21,28 +23,17 @@ HMODULE HoraluxModule();
 // The address of an export by its exported name, or nullptr.
 FARPROC HoraluxProc(const char* exportName);
 
-namespace testhost_detail {
-template <typename T>
-intptr_t ToArg(T value) {
-  if constexpr (std::is_pointer_v<T>) {
-    return reinterpret_cast<intptr_t>(value);
-  } else if constexpr (std::is_null_pointer_v<T>) {
-    return 0;
-  } else {
-    return static_cast<intptr_t>(value);
-  }
-}
-using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
-int32_t Call16(const char* exportName, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
-}  // namespace testhost_detail
+// Fails the current test: HORALUX.hpi has no export of that name.
+void ReportMissingExport(const char* exportName);
 
 // Calls a four-argument export by name, e.g. CallHoralux("_SetAlarm@16", 7, 30, 0, 1).
 // Missing arguments are 0; pointers and integers are both accepted. Fails the
 // current test (and returns INT32_MIN) when the export does not exist.
 template <typename A = int, typename B = int, typename C = int, typename D = int>
 int32_t CallHoralux(const char* exportName, A a = 0, B b = 0, C c = 0, D d = 0) {
-  using testhost_detail::ToArg;
-  return testhost_detail::Call16(exportName, ToArg(a), ToArg(b), ToArg(c), ToArg(d));
+  int32_t status = INT32_MIN;
+  if (!CallExport(HoraluxModule(), exportName, &status, a, b, c, d)) ReportMissingExport(exportName);
+  return status;
 }
 
 // Calls an export without arguments (cdecl: IJG_Lib, _MyCopyRight_).
@@ -75,13 +66,13 @@ class TestScreen {
   TestScreen(const TestScreen&) = delete;
   TestScreen& operator=(const TestScreen&) = delete;
 
-  HostScreen* record() { return &record_; }
-  HWND hwnd() const { return record_.hwnd; }
-  HDC dc() const { return record_.hdc; }
-  int width() const { return record_.width; }
-  int height() const { return record_.height; }
+  HostScreen* record() { return &screen_.record; }
+  HWND hwnd() const { return screen_.record.hwnd; }
+  HDC dc() const { return screen_.record.hdc; }
+  int width() const { return screen_.record.width; }
+  int height() const { return screen_.record.height; }
   int stride() const { return stride_; }
-  int bytesPerPixel() const { return record_.paletteMode ? 1 : 3; }
+  int bytesPerPixel() const { return screen_.record.paletteMode ? 1 : 3; }
 
   // Byte address of pixel (x, y), y counted from the top (GdiFlush first).
   uint8_t* Pixel(int x, int y);
@@ -92,7 +83,7 @@ class TestScreen {
   void FillIndex(uint8_t index);
   // The whole pixel memory, rows bottom-up as the DIB holds it.
   std::vector<uint8_t> Bytes();
-  size_t ByteCount() const { return static_cast<size_t>(stride_) * record_.height; }
+  size_t ByteCount() const { return static_cast<size_t>(stride_) * screen_.record.height; }
 
   // The window's title text.
   std::string WindowText() const;
@@ -100,18 +91,14 @@ class TestScreen {
   COLORREF WindowPixel(int x, int y) const;
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  HostScreen record_{};
-  RGBQUAD colorTable_[256]{};
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ oldBitmap_ = nullptr;
+  DibScreen screen_;
   int stride_ = 0;
 };
 
 // ---------------------------------------------------------------- variables
 
-// A HostVar with its own storage followed by guard bytes, so a test can tell
-// that nothing was written past the variable.
+// A HostVar record of a variable with its own storage followed by guard
+// bytes, so a test can tell that nothing was written past the variable.
 class TestVar {
  public:
   static TestVar Integers(uint16_t dim1);
@@ -121,10 +108,10 @@ class TestVar {
   int32_t& Int(size_t i);
   char* Str(size_t i);
   void SetStr(size_t i, const std::string& text);
-  size_t StorageBytes() const { return storageBytes_; }
-  uint8_t* Storage() { return storage_.data(); }
+  size_t StorageBytes() const { return SimVarBytes(var_); }
+  uint8_t* Storage() { return var_.storage.data(); }
   // True while the guard bytes behind the storage are untouched.
-  bool GuardIntact() const;
+  bool GuardIntact() const { return SimVarGuardIntact(var_); }
 
   TestVar(const TestVar& other);
   TestVar& operator=(const TestVar& other);
@@ -132,12 +119,9 @@ class TestVar {
   TestVar& operator=(TestVar&&) = default;
 
  private:
-  TestVar(uint16_t type, uint16_t dim1, uint16_t dim2, size_t bytes);
-  static constexpr size_t kGuardBytes = 256;
-  static constexpr uint8_t kGuardValue = 0xCD;
+  explicit TestVar(SimVar var);
+  SimVar var_;
   HostVar record_{};
-  std::vector<uint8_t> storage_;
-  size_t storageBytes_ = 0;
 };
 
 // ---------------------------------------------------------------- imports

@@ -1,7 +1,8 @@
 #pragma once
-// A simulated host screen for the command-line decoder: the pixel memory laid
-// out exactly as the host's DIB (bottom-up rows padded to 4 bytes; 1 byte per
-// pixel in a palette screen, else blue, green, red) and its installed palette.
+// A host screen's pixel memory without Windows, for the programs that play
+// the host natively (the command-line decoder): laid out exactly as the
+// host's DIB (bottom-up rows padded to 4 bytes; 1 byte per pixel in a
+// palette screen, else blue, green, red) beside its installed palette.
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,16 @@ struct SimScreen {
   int32_t installedCount = 0;           // 0 until a loader installs a palette
   uint8_t paletteBuffer[768] = {};      // the loader's caller-owned palette buffer
 };
+
+// Bytes of a host screen's pixel memory: its row stride times its height.
+inline int64_t ScreenMemoryBytes(int32_t width, int32_t height, bool paletteMode) {
+  return int64_t{HostRowStride(width, paletteMode ? 1 : 3)} * height;
+}
+
+// The colour table a fresh 256-colour host screen holds: a grey ramp (entry i
+// is i, i, i), so that a palette a loader installs is told apart. Red, green,
+// blue triples.
+void FreshScreenPalette(uint8_t rgb[768]);
 
 // Allocates zeroed pixel memory; false when the size is absurd or memory is short.
 bool MakeSimScreen(SimScreen* screen, int32_t width, int32_t height, bool paletteMode);

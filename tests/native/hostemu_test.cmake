@@ -1,0 +1,3 @@
+# The portable part of hostemu/, compiled into each variant (plain, ASan+UBSan).
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/hostemu/sim_screen.cpp
+               ${CMAKE_SOURCE_DIR}/hostemu/sim_var.cpp)
