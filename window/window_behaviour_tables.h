@@ -19,7 +19,7 @@ struct SysCommandBit {
   uint32_t command;
 };
 constexpr int kSysCommandBitCount = 7;
-// In the order of removal.
+// In the order of removal; walked by _DelSysMenu@16 in window_behaviour_exports.cpp.
 extern const SysCommandBit kSysCommandBits[kSysCommandBitCount];
 
 constexpr int32_t kDelSysMenuByPosition = 0x100;
