@@ -6,6 +6,7 @@
 #include "clock/settings_store.h"
 #include "core/module_state.h"
 #include "host/exports.h"
+#include "host/host_conventions.h"
 #include "host/host_records.h"
 #include "resources/dialog_ids.h"
 
@@ -14,7 +15,7 @@ namespace {
 int32_t dialogLeft = 0;
 int32_t dialogTop = 0;
 
-enum : int32_t { kDialogOk = 0, kDialogNotOk = -1 };
+enum : int32_t { kDialogOk = kHostOk, kDialogNotOk = -1 };
 enum { kDialogKindForm = 1, kDialogKindDesign = 2 };
 
 // SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW

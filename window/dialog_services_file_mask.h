@@ -9,7 +9,7 @@
 constexpr size_t kFileMaskBytes = 4128;
 
 enum FileMaskStatus : int32_t {
-  kFileMaskBuilt = 0,
+  kFileMaskBuilt = kHostOk,
   // Fewer than two strings, a string without its terminator in its slot, or
   // a list that does not fit the buffer; the buffer is left as it was.
   kFileMaskRefused = -1,

@@ -3,8 +3,10 @@
 // the USER and KERNEL calls so that they build and are tested anywhere.
 #include <cstdint>
 
-enum UnActivateStatus : int32_t { kUnActivateDone = 0, kUnActivateNotForeground = -1 };
-enum DelSysMenuStatus : int32_t { kDelSysMenuDone = 0, kDelSysMenuRefused = -1 };
+#include "host/host_conventions.h"
+
+enum UnActivateStatus : int32_t { kUnActivateDone = kHostOk, kUnActivateNotForeground = -1 };
+enum DelSysMenuStatus : int32_t { kDelSysMenuDone = kHostOk, kDelSysMenuRefused = -1 };
 
 // Priority class for a script's process code: idle, high or normal. No code
 // reaches the real-time class, which would starve the rest of the system.
