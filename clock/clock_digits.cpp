@@ -1,7 +1,10 @@
 #include "clock/clock_digits.h"
 
+namespace {
+// Byte offset of glyph cell k in a strip row: 3 bytes x 8 pixels x k.
 const int32_t glyphOffsets[kGlyphCells] = {0,   24,  48,  72,  96,  120, 144, 168,
                                            192, 216, 240, 264, 288, 312, 336, 360};
+}  // namespace
 
 int32_t GlyphCell(char c) {
   if (c >= '0' && c <= '9') return c - '0';

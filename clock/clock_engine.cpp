@@ -7,20 +7,34 @@
 #include "clock/clock_digits.h"
 #include "clock/clock_settings.h"
 #include "clock/clock_status.h"
+#include "clock/clock_text.h"
 #include "clock/hand_geometry.h"
 #include "clock/settings_store.h"
-#include "core/pixel_view.h"
 #include "core/screen_refresh.h"
 #include "core/text_helpers.h"
 #include "host/exports.h"
+#include "host/host_view.h"
+
+HostScreen* clockScreen = nullptr;
+
+namespace {
+constexpr int32_t kFaceSize = 240;
+constexpr size_t kSoundFileBytes = 1024;
+constexpr UINT kClockPeriodMs = 100;
+constexpr UINT_PTR kClockTimerId = 0;
+constexpr DWORD kAlarmSoundFlags = SND_FILENAME | SND_NOWAIT | SND_ASYNC;  // 0x22001
+constexpr DWORD kBeepHz = 880;
+constexpr DWORD kBeepMs = 500;
 
 HostScreen* faceScreen = nullptr;
-HostScreen* clockScreen = nullptr;
 HWND clockWindow = nullptr;
 UINT_PTR clockTimer = 0;
+// Taken from clockScreen once, by _StartClock@16: its row stride and the
+// top-left pixels of the two digit positions.
 int32_t clockStride = 0;
 uint8_t* digitRowUpper = nullptr;
 uint8_t* digitRowLower = nullptr;
+// The digit strip's glyph row and row stride, set by _SetNumImg@16.
 const uint8_t* stripBase = nullptr;
 int32_t stripStride = 0;
 int32_t lastHour = -1, lastMinute = -1, lastSecond = -1;
@@ -29,12 +43,6 @@ char soundFile[kSoundFileBytes];
 int32_t tickBusy = 0;
 char timeText[kTimeTextBytes];
 char numText[kNumTextBytes];
-
-namespace {
-constexpr int32_t kFaceSize = 240;
-constexpr DWORD kAlarmSoundFlags = SND_FILENAME | SND_NOWAIT | SND_ASYNC;  // 0x22001
-constexpr DWORD kBeepHz = 880;
-constexpr DWORD kBeepMs = 500;
 
 bool IsFullSize(const HostScreen* screen) {
   return screen->width >= kFaceSize && screen->height >= kFaceSize;
@@ -48,11 +56,12 @@ void ShowAlarm() {
   }
 }
 
-void StampTime() {
-  // Nothing to cut the digits from until a strip has been accepted.
-  if (digitalDesign == 2 || stripBase == nullptr) return;
-  uint8_t* at = digitalDesign == 0 ? digitRowUpper : digitRowLower;
-  StampDigits(at, clockStride, stripBase, stripStride, timeText, kStampedChars);
+// The first 11 characters of the time text at the position the design
+// chooses. Nothing to cut the digits from until a strip has been accepted.
+void StampTime(int32_t design, const char* text) {
+  if (design == 2 || stripBase == nullptr) return;
+  uint8_t* at = design == 0 ? digitRowUpper : digitRowLower;
+  StampDigits(at, clockStride, stripBase, stripStride, text, kStampedChars);
 }
 
 void DrawHands(int32_t h, int32_t m, int32_t s) {
@@ -75,12 +84,11 @@ void RunTick() {
   BitBlt(clockScreen->hdc, 0, 0, kFaceSize, kFaceSize, faceScreen->hdc, 0, 0, SRCCOPY);
   BuildTimeText(h, m, s, captionText, sizeof captionText, timeText, numText);
   SetWindowTextA(clockScreen->hwnd, timeText);
-  StampTime();
+  StampTime(digitalDesign, timeText);
   if (analogDesign == 0) DrawHands(h, m, s);
   RefreshScreen(clockScreen);
   if (alarmOn && s == alarmSecond && m == alarmMinute && h == alarmHour) ShowAlarm();
 }
-}  // namespace
 
 void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
   // A tick that starts inside a running one (a modal loop dispatching the
@@ -94,6 +102,7 @@ void CALLBACK ClockTick(HWND, UINT, UINT_PTR, DWORD) {
   }
   tickBusy = 0;
 }
+}  // namespace
 
 HORALUX_EXPORT SetNumImg(HostScreen* strip, int32_t, int32_t, int32_t) {
   return GuardExport(kClockRefused, [&] {
@@ -101,9 +110,9 @@ HORALUX_EXPORT SetNumImg(HostScreen* strip, int32_t, int32_t, int32_t) {
         strip->height < kStripMinHeight || strip->paletteMode != 0) {
       return int32_t{kClockRefused};
     }
-    stripStride = HostRowStride(strip->width, 3);
-    // First pixel of the topmost of the bottom 12 rows (y = height - 12).
-    stripBase = strip->pixels + (kGlyphHeight - 1) * stripStride;
+    const PixelView glyphs = ViewOfScreen(strip);
+    stripStride = glyphs.stride;
+    stripBase = GlyphRowOf(glyphs);
     return int32_t{kClockOk};
   });
 }
@@ -152,9 +161,10 @@ HORALUX_EXPORT StartClock(HostScreen* screen, int32_t, int32_t, int32_t) {
     // written past its rows.
     if (screen->paletteMode != 0) return int32_t{kClockPaletteScreen};
 
-    clockStride = HostRowStride(screen->width, 3);
-    digitRowUpper = screen->pixels + (screen->height - 41) * clockStride + 228;  // (76, 40)
-    digitRowLower = screen->pixels + (screen->height - 189) * clockStride + 228;  // (76, 188)
+    const PixelView clock = ViewOfScreen(screen);
+    clockStride = clock.stride;
+    digitRowUpper = DigitsAt(clock, kDigitsUpperTop);
+    digitRowLower = DigitsAt(clock, kDigitsLowerTop);
     clockWindow = screen->hwnd;
     clockScreen = screen;
     clockTimer = SetTimer(clockWindow, kClockTimerId, kClockPeriodMs, ClockTick);

@@ -2,8 +2,10 @@
 // Statuses of the clock exports. The values are what the script sees.
 #include <cstdint>
 
+#include "host/host_conventions.h"
+
 enum ClockStatus : int32_t {
-  kClockOk = 0,
+  kClockOk = kHostOk,
   kClockRefused = -1,          // strip, face or sound path not taken; previous one kept
   kClockAlreadyRunning = -1,   // _StartClock@16 while the timer runs
   kClockTimerNotRemoved = -1,  // _StopClock@16: KillTimer failed, still running

@@ -15,7 +15,8 @@ struct HandStyle {
 
 enum HandIndex { kHourHand = 0, kMinuteHand = 1, kSecondHand = 2, kHandCount = 3 };
 
-// Drawn in this order, so the second hand lies on top.
+// Drawn in this order, so the second hand lies on top. Read by the tick in
+// clock_engine.cpp.
 extern const HandStyle handStyles[kHandCount];
 
 struct HandAngles {

@@ -1,19 +1,21 @@
 // The alarm, window form and design dialogs. Each changes the settings only
 // when it ends with OK; the clock picks them up at its next redrawn second.
-#include "clock/settings_dialogs.h"
+#include <windows.h>
 
 #include "clock/clock_settings.h"
 #include "clock/settings_store.h"
 #include "core/module_state.h"
 #include "host/exports.h"
+#include "host/host_conventions.h"
 #include "host/host_records.h"
 #include "resources/dialog_ids.h"
 
+namespace {
+// The host window's top-left corner, where each dialog places its own.
 int32_t dialogLeft = 0;
 int32_t dialogTop = 0;
 
-namespace {
-enum : int32_t { kDialogOk = 0, kDialogNotOk = -1 };
+enum : int32_t { kDialogOk = kHostOk, kDialogNotOk = -1 };
 enum { kDialogKindForm = 1, kDialogKindDesign = 2 };
 
 // SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED | SWP_SHOWWINDOW
@@ -98,7 +100,6 @@ int32_t CheckedIndex(HWND dialog, int firstId, int lastId, int32_t current) {
   }
   return index;
 }
-}  // namespace
 
 INT_PTR CALLBACK AlarmDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
   return SettingsDialogFrame(
@@ -132,6 +133,7 @@ INT_PTR CALLBACK DesignDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
         return true;
       });
 }
+}  // namespace
 
 // Kind 1 the window form, kind 2 the design, anything else the alarm
 // dialog. A missing screen or a dialog that cannot be shown reads as not OK.

@@ -4,19 +4,20 @@
 #include "clock/settings_store.h"
 #include "core/text_helpers.h"
 #include "host/exports.h"
-#include "host/host_records.h"
+#include "host/host_conventions.h"
 #include "host/host_view.h"
 
 namespace {
 enum : int32_t {
-  kSettingsOk = 0,
+  kSettingsOk = kHostOk,
   kSettingsWrongType = -1,  // also a missing variable
   kSettingsTooSmall = -2,
 };
-constexpr uint16_t kAlarmTimeElements = 4;    // hour, minute, second, on
-constexpr uint16_t kCaptionVarMinDim1 = 34;   // 136 bytes: room for the 128-byte store
+constexpr size_t kAlarmTimeElements = 4;      // hour, minute, second, on
+constexpr size_t kCaptionVarMinBytes = 136;   // dim1 34: room for the 128-byte store
 
-bool IsVarOfType(const HostVar* var, uint16_t type) { return var != nullptr && var->type == type; }
+// A missing variable is seen as one of no type, so it fails the type test.
+ScriptVarView ViewOfVarOrNone(const HostVar* var) { return var ? ViewOfVar(var) : ScriptVarView{}; }
 }  // namespace
 
 HORALUX_EXPORT SetATime(int32_t hour, int32_t minute, int32_t second, int32_t on) {
@@ -28,9 +29,10 @@ HORALUX_EXPORT SetATime(int32_t hour, int32_t minute, int32_t second, int32_t on
 
 HORALUX_EXPORT GetATime(HostVar* var, int32_t, int32_t, int32_t) {
   return GuardExport(kSettingsWrongType, [&] {
-    if (!IsVarOfType(var, kHostVarInteger)) return kSettingsWrongType;
-    if (var->dim1 < kAlarmTimeElements) return kSettingsTooSmall;
-    int32_t* out = static_cast<int32_t*>(var->data);
+    const ScriptVarView times = ViewOfVarOrNone(var);
+    if (!IsIntegerVar(times)) return kSettingsWrongType;
+    if (IntegerCount(times) < kAlarmTimeElements) return kSettingsTooSmall;
+    int32_t* out = IntegerElements(times);
     out[0] = setAlarmHour;
     out[1] = setAlarmMinute;
     out[2] = setAlarmSecond;
@@ -43,17 +45,19 @@ HORALUX_EXPORT GetATime(HostVar* var, int32_t, int32_t, int32_t) {
 // dialog's edit reads it); the copy never reads past the variable's storage.
 HORALUX_EXPORT SetCaptStr(HostVar* var, int32_t, int32_t, int32_t) {
   return GuardExport(kSettingsWrongType, [&] {
-    if (!IsVarOfType(var, kHostVarString)) return kSettingsWrongType;
-    StoreCaption(HostVarString(var, 0), static_cast<size_t>(var->dim1) * 4u);
+    const ScriptVarView caption = ViewOfVarOrNone(var);
+    if (!IsStringVar(caption)) return kSettingsWrongType;
+    StoreCaption(StringElement(caption, 0), StringSlotBytes(caption));
     return kSettingsOk;
   });
 }
 
 HORALUX_EXPORT GetCaptStr(HostVar* var, int32_t, int32_t, int32_t) {
   return GuardExport(kSettingsWrongType, [&] {
-    if (!IsVarOfType(var, kHostVarString)) return kSettingsWrongType;
-    if (var->dim1 < kCaptionVarMinDim1) return kSettingsTooSmall;
-    CopyStr(HostVarString(var, 0), captionText);
+    const ScriptVarView caption = ViewOfVarOrNone(var);
+    if (!IsStringVar(caption)) return kSettingsWrongType;
+    if (StringSlotBytes(caption) < kCaptionVarMinBytes) return kSettingsTooSmall;
+    CopyStr(StringElement(caption, 0), captionText);
     return kSettingsOk;
   });
 }
@@ -66,7 +70,7 @@ HORALUX_EXPORT SetFormType(int32_t form, int32_t, int32_t, int32_t) {
 }
 
 HORALUX_EXPORT GetFormType(int32_t, int32_t, int32_t, int32_t) {
-  return GuardExport(kSettingsOk, [] { return -formType; });
+  return GuardExport(kSettingsOk, [] { return DeliverNegated(formType); });
 }
 
 HORALUX_EXPORT SetDesign(int32_t digital, int32_t analog, int32_t, int32_t) {
@@ -77,5 +81,6 @@ HORALUX_EXPORT SetDesign(int32_t digital, int32_t analog, int32_t, int32_t) {
 }
 
 HORALUX_EXPORT GetDesign(int32_t which, int32_t, int32_t, int32_t) {
-  return GuardExport(kSettingsOk, [&] { return (which & 1) != 0 ? -analogDesign : -digitalDesign; });
+  return GuardExport(kSettingsOk,
+                     [&] { return DeliverNegated((which & 1) != 0 ? analogDesign : digitalDesign); });
 }

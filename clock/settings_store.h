@@ -1,6 +1,8 @@
 #pragma once
 // The clock application's settings that only the settings exports and
-// dialogs touch, and the range rules every writer applies. The caption and
+// dialogs touch, and the range rules every writer applies. The variables are
+// shared by settings_store.cpp, settings_exports.cpp and settings_dialogs.cpp;
+// the range rule also by clock_engine.cpp (the armed alarm). The caption and
 // the two design values the clock reads live in clock_settings.h.
 #include <cstddef>
 #include <cstdint>

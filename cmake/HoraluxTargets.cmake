@@ -77,6 +77,41 @@ function(horalux_dll_link)
   endif()
 endfunction()
 
+# A folder made of components: each keeps its build lines (portable sources,
+# DLL glue, export fragment) in a <component>.cmake beside its sources. A
+# macro, so that the lines run in the folder's own scope.
+macro(horalux_include_components)
+  file(GLOB _horalux_components CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  foreach(_horalux_component IN LISTS _horalux_components)
+    include(${_horalux_component})
+  endforeach()
+endmacro()
+
+# One target per source file: for each file matching `pattern` (a glob),
+# calls `command` with the file's path and its name without the extension
+# and without `suffix` (a regular expression; "" keeps the whole name).
+# A new file re-runs the configuration.
+function(horalux_per_source pattern suffix command)
+  file(GLOB sources CONFIGURE_DEPENDS ${pattern})
+  foreach(src IN LISTS sources)
+    get_filename_component(name ${src} NAME_WE)
+    if(NOT suffix STREQUAL "")
+      string(REGEX REPLACE "${suffix}$" "" name ${name})
+    endif()
+    cmake_language(CALL ${command} ${src} ${name})
+  endforeach()
+endfunction()
+
+# Includes <file>.cmake beside a source file when there is one: the extra
+# lines one test or benchmark needs.
+macro(horalux_include_beside src)
+  get_filename_component(_horalux_dir ${src} DIRECTORY)
+  get_filename_component(_horalux_file ${src} NAME_WE)
+  if(EXISTS ${_horalux_dir}/${_horalux_file}.cmake)
+    include(${_horalux_dir}/${_horalux_file}.cmake)
+  endif()
+endmacro()
+
 # Sets out_var to the files' texts, each ended by a newline; an edit of any
 # of them re-runs the configuration.
 function(horalux_join_files out_var)

@@ -2,6 +2,7 @@
 // module handle and builds the sine table. Nothing is torn down at unload.
 #include <windows.h>
 
+#include "core/core_testing.h"
 #include "core/module_state.h"
 #include "core/sine_table.h"
 

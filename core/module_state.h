@@ -1,8 +1,6 @@
 #pragma once
-// What the entry point keeps for the rest of the library.
+// What the entry point (dll_main.cpp) keeps for the rest of the library:
+// settings_dialogs.cpp finds the dialog templates in this module.
 #include <windows.h>
 
-#include <cstdint>
-
-extern int32_t moduleReady;        // 1 once start-up has completed
-extern HINSTANCE moduleInstance;   // finds the dialog templates
+extern HINSTANCE moduleInstance;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/core_testing.h"
+
 int16_t sineTable[360];
 
 void BuildSineTable() {

@@ -3,9 +3,7 @@
 // lookup the clock hands are computed with. No floating point after start-up.
 #include <cstdint>
 
-extern int16_t sineTable[360];
-
-// Fills sineTable; called once by the start-up.
+// Fills the table; called once by the start-up.
 void BuildSineTable();
 
 // factor x sin(angle) for kind 0, factor x cos(angle) for kind 1, angle in

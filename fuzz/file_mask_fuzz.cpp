@@ -1,6 +1,7 @@
 // The file-type list from arbitrary script strings: never a byte past the
 // buffer or past the strings' storage, and a built list equal to the one a
 // plain reference makes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -32,14 +33,19 @@ std::string ReferenceList(const std::vector<char>& data, size_t slot, unsigned n
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 2) return 0;
-  const size_t slot = bytes[0] % 64 + 1;
+  const auto dim1 = static_cast<uint16_t>(bytes[0] % 16 + 1);
+  const size_t slot = dim1 * 4u;
   const int32_t pairs = static_cast<int8_t>(bytes[1]);
-  const size_t count = (size - 2) / slot;
+  const size_t count = std::min<size_t>((size - 2) / slot, 65535);  // dim2 is 16 bits
   // Exactly the strings' bytes, so that ASan sees a read past them.
   std::vector<char> data(bytes + 2, bytes + 2 + count * slot);
   std::vector<char> mask(kFileMaskBytes, '\x5A');
 
-  const ScriptStrings strings{data.data(), slot, static_cast<unsigned>(count)};
+  ScriptVarView strings;
+  strings.type = kHostVarString;
+  strings.dim1 = dim1;
+  strings.dim2 = static_cast<uint16_t>(count);
+  strings.data = data.data();
   const FileMaskStatus status = BuildFileMask(strings, pairs, mask.data());
   const unsigned n = FileMaskStringCount(static_cast<unsigned>(count), pairs);
   const std::string expected = n ? ReferenceList(data, slot, n) : "";

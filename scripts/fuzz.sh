@@ -9,9 +9,12 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${HORALUX_BUILD:-$ROOT/build}"
 SECONDS_EACH="${1:-30}"
 DIR="$BUILD/fuzz"
-if [ ! -f "$DIR/CMakeCache.txt" ]; then
-  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$DIR" -DHORALUX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DHORALUX_DEPS_DIR="$BUILD/deps" >/dev/null
+ARGS=(-S "$ROOT" -B "$DIR" -DHORALUX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHORALUX_DEPS_DIR="$BUILD/deps")
+# Configured again whenever the options differ from the last configuration's.
+STAMP="$DIR/horalux-configure-options"
+if [ ! -f "$DIR/CMakeCache.txt" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "${ARGS[*]}" ]; then
+  CC=clang CXX=clang++ cmake "${ARGS[@]}" >/dev/null
+  printf '%s' "${ARGS[*]}" >"$STAMP"
 fi
 cmake --build "$DIR" -j"${HORALUX_JOBS:-$(nproc)}" >/dev/null
 status=0
@@ -33,5 +36,6 @@ for target in "$DIR"/fuzz/fuzz_*; do
     status=1
   fi
 done
-[ "$found" = 1 ] || echo "[fuzz] no fuzz targets yet"
+# A build without targets would pass without fuzzing anything.
+[ "$found" = 1 ] || { echo "[fuzz] no fuzz targets were built" >&2; status=1; }
 exit $status

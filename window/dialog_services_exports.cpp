@@ -5,7 +5,7 @@
 #include <commdlg.h>
 
 #include "host/exports.h"
-#include "host/host_records.h"
+#include "host/host_view.h"
 #include "window/dialog_services_file_mask.h"
 #include "window/dialog_services_tables.h"
 
@@ -76,8 +76,7 @@ HORALUX_EXPORT Bell(int32_t hertz, int32_t milliseconds, int32_t, int32_t) {
 HORALUX_EXPORT SetFileMask(HostVar* var, int32_t pairs, int32_t, int32_t) {
   return GuardExport(kFileMaskRefused, [&] {
     var->type = kHostVarString;
-    const ScriptStrings strings{static_cast<const char*>(var->data),
-                                static_cast<size_t>(var->dim1) * 4u, var->dim2};
+    const ScriptVarView strings = ViewOfVar(var);
     // Built aside first, so that a refused list leaves a held one in use.
     char built[kFileMaskBytes];
     if (BuildFileMask(strings, pairs, built) != kFileMaskBuilt) return int32_t{kFileMaskRefused};
@@ -99,9 +98,10 @@ HORALUX_EXPORT GetOpenFile(HostVar* var, const char* extension, int32_t, int32_t
   return GuardExport(kFileNotChosen, [&] {
     DropStaleOwner();
     var->type = kHostVarString;
-    const DWORD bufferBytes = static_cast<DWORD>(var->dim1) * 4u;
+    const ScriptVarView path = ViewOfVar(var);
+    const DWORD bufferBytes = static_cast<DWORD>(StringSlotBytes(path));
     if (bufferBytes < kFileBufferMinBytes) return int32_t{kFileBufferTooSmall};
-    char* name = static_cast<char*>(var->data);
+    char* name = StringElement(path, 0);
     // The dialog reads the initial name up to its terminator.
     if (!memchr(name, '\0', bufferBytes)) name[bufferBytes - 1] = '\0';
 

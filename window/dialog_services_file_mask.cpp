@@ -26,10 +26,10 @@ unsigned FileMaskStringCount(unsigned count, int32_t pairs) {
   return n;
 }
 
-size_t FileMaskBytesNeeded(const ScriptStrings& strings, unsigned n) {
+size_t FileMaskBytesNeeded(const ScriptVarView& strings, unsigned n) {
   size_t needed = 3;  // the two extra markers and the final terminator
   for (unsigned i = 0; i < n; ++i) {
-    const ptrdiff_t length = SlotStringLength(strings.data + i * strings.slotBytes, strings.slotBytes);
+    const ptrdiff_t length = SlotStringLength(StringElement(strings, i), StringSlotBytes(strings));
     if (length < 0) return 0;
     needed += static_cast<size_t>(length) + 1;
     if (needed > kFileMaskBytes) return kFileMaskBytes + 1;
@@ -37,8 +37,8 @@ size_t FileMaskBytesNeeded(const ScriptStrings& strings, unsigned n) {
   return needed;
 }
 
-FileMaskStatus BuildFileMask(const ScriptStrings& strings, int32_t pairs, char* mask) {
-  const unsigned n = FileMaskStringCount(strings.count, pairs);
+FileMaskStatus BuildFileMask(const ScriptVarView& strings, int32_t pairs, char* mask) {
+  const unsigned n = FileMaskStringCount(strings.dim2, pairs);
   if (n == 0) return kFileMaskRefused;
   // Refused whole rather than cut to the pairs that fit: the script learns
   // that its list was not taken, and a held list stays in use.
@@ -47,7 +47,7 @@ FileMaskStatus BuildFileMask(const ScriptStrings& strings, int32_t pairs, char* 
 
   std::memset(mask, 0, kFileMaskBytes);
   for (unsigned i = 0; i < n; ++i) {
-    AppendStr(mask, strings.data + i * strings.slotBytes);
+    AppendStr(mask, StringElement(strings, i));
     AppendStr(mask, kMarker);
   }
   AppendStr(mask, kMarker);

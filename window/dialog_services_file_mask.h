@@ -4,21 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/host_conventions.h"
+
 constexpr size_t kFileMaskBytes = 4128;
 
 enum FileMaskStatus : int32_t {
-  kFileMaskBuilt = 0,
+  kFileMaskBuilt = kHostOk,
   // Fewer than two strings, a string without its terminator in its slot, or
   // a list that does not fit the buffer; the buffer is left as it was.
   kFileMaskRefused = -1,
-};
-
-// A script string array: count strings, string i in the slotBytes bytes at
-// data + i x slotBytes.
-struct ScriptStrings {
-  const char* data;
-  size_t slotBytes;
-  unsigned count;
 };
 
 // The strings a list takes: count rounded down to even, cut to 2 x pairs
@@ -29,9 +23,10 @@ unsigned FileMaskStringCount(unsigned count, int32_t pairs);
 // bytes: each string and its terminator, two more zeros and the final one.
 // Stops counting (and returns kFileMaskBytes + 1) once the buffer is full, and
 // returns 0 when a string has no terminator within its slot.
-size_t FileMaskBytesNeeded(const ScriptStrings& strings, unsigned n);
+size_t FileMaskBytesNeeded(const ScriptVarView& strings, unsigned n);
 
-// Builds the list into the kFileMaskBytes bytes at mask, padded with zeros.
+// Builds the list of the variable's dim2 strings (none when it is 0) into the
+// kFileMaskBytes bytes at mask, padded with zeros.
 // Every byte below 8 becomes a zero, so a string ends early at any such
 // byte. A refused list leaves mask untouched.
-FileMaskStatus BuildFileMask(const ScriptStrings& strings, int32_t pairs, char* mask);
+FileMaskStatus BuildFileMask(const ScriptVarView& strings, int32_t pairs, char* mask);

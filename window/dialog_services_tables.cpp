@@ -1,5 +1,7 @@
 #include "window/dialog_services_tables.h"
 
+#include "host/host_conventions.h"
+
 namespace {
 // The system's values, spelled out so that this file needs no <windows.h>.
 constexpr uint32_t kIconFlags[8] = {
@@ -36,24 +38,20 @@ uint32_t MessageBoxFlags(int32_t style, int32_t defaultButton) {
 }
 
 int32_t MessageBoxStatus(int32_t pressed) {
+  // The script numbers the buttons 1 OK, 2 Yes, 3 No, 4 Cancel, 5 Abort,
+  // 6 Ignore, 7 Retry; 0 when the box could not be shown.
+  int32_t button = 0;
   switch (pressed) {
-    case 1:  // IDOK
-      return -1;
-    case 6:  // IDYES
-      return -2;
-    case 7:  // IDNO
-      return -3;
-    case 2:  // IDCANCEL
-      return -4;
-    case 3:  // IDABORT
-      return -5;
-    case 5:  // IDIGNORE
-      return -6;
-    case 4:  // IDRETRY
-      return -7;
-    default:  // 0 when the box could not be shown
-      return 0;
+    case 1: button = 1; break;  // IDOK
+    case 6: button = 2; break;  // IDYES
+    case 7: button = 3; break;  // IDNO
+    case 2: button = 4; break;  // IDCANCEL
+    case 3: button = 5; break;  // IDABORT
+    case 5: button = 6; break;  // IDIGNORE
+    case 4: button = 7; break;  // IDRETRY
+    default: break;
   }
+  return DeliverNegated(button);
 }
 
 int32_t ClampBellFrequency(int32_t hertz) {

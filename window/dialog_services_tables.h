@@ -3,14 +3,16 @@
 // services, kept apart from the USER calls so that they are tested anywhere.
 #include <cstdint>
 
+#include "host/host_conventions.h"
+
 enum SetParentWndStatus : int32_t {
-  kOwnerSet = 0,
+  kOwnerSet = kHostOk,
   kOwnerNotVisible = -1,  // the owner stays as it was
   kOwnerCleared = -2,
 };
-enum FileMaskFreeStatus : int32_t { kFileMaskReleased = 0, kFileMaskNotHeld = -1 };
+enum FileMaskFreeStatus : int32_t { kFileMaskReleased = kHostOk, kFileMaskNotHeld = -1 };
 enum GetOpenFileStatus : int32_t {
-  kFileChosen = 0,
+  kFileChosen = kHostOk,
   kFileNotChosen = -1,         // cancelled, or the dialog failed
   kFileBufferTooSmall = -260,  // the script learns the smallest size accepted
 };

@@ -3,13 +3,13 @@
 #include <new>
 
 #include "host/exports.h"
-#include "host/host_records.h"
+#include "host/host_view.h"
 #include "window/popup_items.h"
 
+namespace {
 HMENU popupMenus[kPopupSlotCount];
 int32_t popupInUse[kPopupSlotCount];
 
-namespace {
 bool SlotInUse(int32_t slot) { return popupInUse[slot] == kPopupInUseMarker; }
 
 void AppendLabel(HMENU menu, UINT id, const PopupLabel& label) noexcept {
@@ -26,12 +26,10 @@ void AppendLabel(HMENU menu, UINT id, const PopupLabel& label) noexcept {
   delete[] copy;
 }
 
-void FillPopup(HMENU menu, const HostVar* var, uint32_t items) noexcept {
-  const auto* strings = static_cast<const char*>(var->data);
-  const size_t stringBytes = static_cast<size_t>(var->dim1) * 4u;
+void FillPopup(HMENU menu, const ScriptVarView& strings, uint32_t items) noexcept {
   uint32_t nextId = 1;
   for (uint32_t i = 0; i < items; ++i) {
-    const PopupEntry entry = PopupEntryAt(strings, stringBytes, i, nextId);
+    const PopupEntry entry = PopupEntryAt(strings, i, nextId);
     if (entry.separator) {
       AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     } else {
@@ -51,12 +49,14 @@ HORALUX_EXPORT CreatePopup(HostVar* var, int32_t limit, int32_t slotArg, int32_t
   return GuardExport(kPopupCreateFailed, [&]() -> int32_t {
     const int32_t slot = PopupSlot(slotArg);
     if (SlotInUse(slot)) return kPopupSlotInUse;  // before the type test: the menu stays
-    if (var->type != kHostVarString) return kPopupNotStrings;
-    const uint32_t items = PopupItemCount(limit, var->dim2);
+    const ScriptVarView strings = ViewOfVar(var);
+    if (!IsStringVar(strings)) return kPopupNotStrings;
+    // dim2 strings, and none when it is 0.
+    const uint32_t items = PopupItemCount(limit, strings.dim2);
     HMENU menu = CreatePopupMenu();
     if (!menu) return kPopupCreateFailed;
     popupMenus[slot] = menu;
-    FillPopup(menu, var, items);
+    FillPopup(menu, strings, items);
     popupInUse[slot] = kPopupInUseMarker;
     return kPopupOk;
   });
@@ -70,7 +70,7 @@ HORALUX_EXPORT DoPopup(HostScreen* screen, int32_t x, int32_t y, int32_t slotArg
     // WM_COMMAND to the owner.
     const BOOL picked =
         TrackPopupMenu(popupMenus[slot], TPM_RETURNCMD, x, y, 0, screen->hwnd, nullptr);
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(picked));
+    return DeliverNegated(picked);
   });
 }
 

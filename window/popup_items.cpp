@@ -23,9 +23,9 @@ PopupLabel ReadLabel(const char* buffer, size_t bytes) {
 }
 }  // namespace
 
-PopupEntry PopupEntryAt(const char* strings, size_t stringBytes, uint32_t index, uint32_t& nextId) {
+PopupEntry PopupEntryAt(const ScriptVarView& strings, uint32_t index, uint32_t& nextId) {
   PopupEntry entry{};
-  entry.label = ReadLabel(strings + static_cast<size_t>(index) * stringBytes, stringBytes);
+  entry.label = ReadLabel(StringElement(strings, index), StringSlotBytes(strings));
   // Only a lone minus sign is a separator; "--" and "" are ordinary items.
   entry.separator = entry.label.terminated && entry.label.length == 1 && entry.label.text[0] == '-';
   if (!entry.separator) entry.id = nextId++;

@@ -4,14 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/host_conventions.h"
+
 constexpr int32_t kPopupSlotCount = 8;
 constexpr int32_t kPopupInUseMarker = 0xFF00;  // any other marker value means free
 
 // Statuses of the popup exports (0x80000001 reaches the script as 2147483647).
-constexpr int32_t kPopupOk = 0;
+constexpr int32_t kPopupOk = kHostOk;
 constexpr int32_t kPopupSlotInUse = -1;
 constexpr int32_t kPopupCreateFailed = -2;
-constexpr int32_t kPopupNotStrings = 6;
+constexpr int32_t kPopupNotStrings = kHostWrongVarType;
 constexpr int32_t kPopupSlotFree = INT32_MIN + 1;
 constexpr int32_t kPopupNothingDestroyed = -1;
 
@@ -42,6 +44,6 @@ struct PopupEntry {
   PopupLabel label;
 };
 
-// Entry for string `index` of an array of buffers of `stringBytes` each;
-// `nextId` carries the numbering from one string to the next (start it at 1).
-PopupEntry PopupEntryAt(const char* strings, size_t stringBytes, uint32_t index, uint32_t& nextId);
+// Entry for string `index` of a string variable; `nextId` carries the
+// numbering from one string to the next (start it at 1).
+PopupEntry PopupEntryAt(const ScriptVarView& strings, uint32_t index, uint32_t& nextId);

@@ -3,8 +3,10 @@
 // the USER and KERNEL calls so that they build and are tested anywhere.
 #include <cstdint>
 
-enum UnActivateStatus : int32_t { kUnActivateDone = 0, kUnActivateNotForeground = -1 };
-enum DelSysMenuStatus : int32_t { kDelSysMenuDone = 0, kDelSysMenuRefused = -1 };
+#include "host/host_conventions.h"
+
+enum UnActivateStatus : int32_t { kUnActivateDone = kHostOk, kUnActivateNotForeground = -1 };
+enum DelSysMenuStatus : int32_t { kDelSysMenuDone = kHostOk, kDelSysMenuRefused = -1 };
 
 // Priority class for a script's process code: idle, high or normal. No code
 // reaches the real-time class, which would starve the rest of the system.
@@ -19,7 +21,7 @@ struct SysCommandBit {
   uint32_t command;
 };
 constexpr int kSysCommandBitCount = 7;
-// In the order of removal.
+// In the order of removal; walked by _DelSysMenu@16 in window_behaviour_exports.cpp.
 extern const SysCommandBit kSysCommandBits[kSysCommandBitCount];
 
 constexpr int32_t kDelSysMenuByPosition = 0x100;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/host_conventions.h"
+
 #include "window/window_shape_measures.h"
 
 EllipseFlags DecodeEllipseFlags(int32_t flags) {
@@ -27,5 +29,5 @@ RegionBox EllipseBox(const EllipseRequest& r) {
 }
 
 int32_t EllipseResult(int32_t caption) {
-  return SaturatedSum(-(int64_t{caption} + kFrameAllowance));
+  return DeliverNegated(SaturatedSum(int64_t{caption} + kFrameAllowance));
 }

@@ -26,5 +26,6 @@ struct RegionBox {
 };
 RegionBox EllipseBox(const EllipseRequest& request);
 
-// What _EllipRgn@16 returns whatever the flags: minus (caption + 3).
+// What _EllipRgn@16 returns whatever the flags: caption + 3 (saturated),
+// delivered negated.
 int32_t EllipseResult(int32_t caption);

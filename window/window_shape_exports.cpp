@@ -1,7 +1,7 @@
 // Window regions (ellipse, polygon) and the window measures a script needs
 // to place them.
 #include "host/exports.h"
-#include "host/host_records.h"
+#include "host/host_view.h"
 #include "window/window_shape_ellipse.h"
 #include "window/window_shape_measures.h"
 #include "window/window_shape_polygon.h"
@@ -75,7 +75,7 @@ HORALUX_EXPORT InvCapt(HostScreen* screen, int32_t offset, int32_t use, int32_t)
 
 HORALUX_EXPORT SetPolygon(HostVar* var, int32_t count, int32_t offset, int32_t) {
   return GuardExport(kShapeBadPolygon, [&] {
-    return TakePolygon(var->type, var->dim1, static_cast<int32_t*>(var->data), count, offset);
+    return TakePolygon(ViewOfVar(var), count, offset);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "window/window_shape_measures.h"
 
+#include "host/host_conventions.h"
+
 int32_t SaturatedSum(int64_t value) {
   if (value > INT32_MAX) return INT32_MAX;
   if (value < INT32_MIN) return INT32_MIN;
@@ -44,4 +46,4 @@ int32_t SysMetKind(int32_t kind) {
   return kind >= kMeasureClientWidth && kind <= kMeasureScreenHeight ? kind : kMeasureClientWidth;
 }
 
-int32_t SysMetResult(int32_t measure) { return measure < 0 ? 0 : -measure; }
+int32_t SysMetResult(int32_t measure) { return measure < 0 ? 0 : DeliverNegated(measure); }

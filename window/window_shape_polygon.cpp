@@ -2,13 +2,14 @@
 
 #include "window/window_shape_measures.h"
 
-int32_t captionOffset = 0;
 int32_t* polygonPoints = nullptr;
 int32_t polygonCount = 0;
 
 namespace {
-constexpr uint16_t kIntegerVariable = 4;
 constexpr int32_t kMinPoints = 3;
+
+// y shift used when _SetPolygon@16's offset is negative; 0 until _InvCapt@16.
+int32_t captionOffset = 0;
 
 // The script's numbers wrap as 32-bit integers do, without undefined behaviour.
 int32_t WrappingAdd(int32_t value, int32_t delta) {
@@ -20,12 +21,13 @@ void SetCaptionOffset(int32_t caption, int32_t offset, int32_t use) {
   captionOffset = offset >= 0 && use != 0 ? offset : caption;
 }
 
-int32_t TakePolygon(uint16_t type, uint16_t dim1, int32_t* data, int32_t count, int32_t offset) {
-  if (type != kIntegerVariable) return kShapeNotIntegers;
+int32_t TakePolygon(const ScriptVarView& var, int32_t count, int32_t offset) {
+  if (!IsIntegerVar(var)) return kShapeNotIntegers;
   if (count < kMinPoints) return kShapeBadPolygon;
   // Each point takes two integers: the array must hold 2 x count of them,
   // not merely count, or the shift and the region would run past it.
-  if (int64_t{count} * 2 > dim1 || !data) return kShapeBadPolygon;
+  int32_t* data = IntegerElements(var);
+  if (int64_t{count} * 2 > static_cast<int64_t>(IntegerCount(var)) || !data) return kShapeBadPolygon;
   polygonCount = count;
   polygonPoints = data;
   const int32_t d = offset >= 0 ? offset : captionOffset;

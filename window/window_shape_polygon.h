@@ -4,20 +4,24 @@
 // from client into window coordinates. No system calls here.
 #include <cstdint>
 
-extern int32_t captionOffset;   // y shift used when _SetPolygon@16's offset is negative
+#include "host/host_conventions.h"
+
+// Set here, read by _PolyRgn@16 in window_shape_exports.cpp.
 extern int32_t* polygonPoints;  // the script's storage, not owned; null until accepted
 extern int32_t polygonCount;    // points in it; 2 x count never exceeds its storage
 
-// Statuses of the shape exports.
-constexpr int32_t kShapeOk = 0;
-constexpr int32_t kShapeBadPolygon = 3;   // too few points, more than the array holds, no region
-constexpr int32_t kShapeNotIntegers = 6;  // not an integer variable
+// Statuses of the shape exports. A bad polygon: too few points, more than the
+// array holds, or no region made of them.
+constexpr int32_t kShapeOk = kHostOk;
+constexpr int32_t kShapeBadPolygon = kHostBadArgument;
+constexpr int32_t kShapeNotIntegers = kHostWrongVarType;
 
-// captionOffset becomes offset when offset >= 0 and use != 0, else the caption height.
+// The y shift a negative offset of _SetPolygon@16 stands for becomes offset
+// when offset >= 0 and use != 0, else the caption height.
 void SetCaptionOffset(int32_t caption, int32_t offset, int32_t use);
 
-// Takes `count` points from an integer variable (its type, dim1 and data),
-// shifting every point by 3 right and d + 3 down, d being offset, or
-// captionOffset for a negative offset; d = 0 leaves the points as they are.
-// A refusal keeps the earlier polygon (pointer and count).
-int32_t TakePolygon(uint16_t type, uint16_t dim1, int32_t* data, int32_t count, int32_t offset);
+// Takes `count` points from an integer variable, shifting every point by 3
+// right and d + 3 down, d being offset, or the caption offset for a negative
+// offset; d = 0 leaves the points as they are. A refusal keeps the earlier
+// polygon (pointer and count).
+int32_t TakePolygon(const ScriptVarView& var, int32_t count, int32_t offset);

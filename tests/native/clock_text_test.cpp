@@ -65,7 +65,6 @@ TEST(GlyphCell, EveryCharacterOfTheClockText) {
   } cases[] = {{':', 10}, {',', 11}, {'a', 12}, {'.', 13}, {'p', 14}, {'m', 13},
                {' ', 13}, {'-', 13}, {'A', 13}, {'P', 13}, {'\xff', 13}};
   for (const auto& c : cases) EXPECT_EQ(GlyphCell(c.c), c.cell) << "character " << int(c.c);
-  for (int k = 0; k < kGlyphCells; ++k) EXPECT_EQ(glyphOffsets[k], 24 * k) << k;
 }
 
 // A bottom-up full-colour image in memory.
@@ -99,15 +98,30 @@ Image MakeStrip(int width, int height) {
   return strip;
 }
 
+TEST(DigitPlaces, DigitPositionsAndGlyphRowCountFromTheTop) {
+  // Any clock screen of 240 x 240 or more, and strips of any height: the
+  // digits at (76, 40) and (76, 188), the glyph row at y = height - 12.
+  for (int side : {240, 241, 300}) {
+    Image clock(side, side + 7);
+    uint8_t* const base = clock.bytes.data();
+    const int stride = clock.view.stride, height = clock.view.height;
+    EXPECT_EQ(DigitsAt(clock.view, kDigitsUpperTop), base + (height - 41) * stride + 228) << side;
+    EXPECT_EQ(DigitsAt(clock.view, kDigitsLowerTop), base + (height - 189) * stride + 228) << side;
+  }
+  for (int height : {12, 13, 40}) {
+    Image strip(129, height);
+    EXPECT_EQ(GlyphRowOf(strip.view), strip.bytes.data() + 11 * strip.view.stride) << height;
+  }
+}
+
 TEST(StampDigits, CopiesEachGlyphAndSkipsPureBlack) {
   for (int stripHeight : {12, 20}) {
     Image strip = MakeStrip(131, stripHeight);  // odd width: a padded stride
     Image target(240, 240);
     std::memset(target.bytes.data(), 0x55, target.bytes.size());
     const char* text = "01:05:09,p.m. - x";
-    const uint8_t* glyphRow = strip.At(0, stripHeight - kGlyphHeight);
-    StampDigits(target.At(76, 40), target.view.stride, glyphRow, strip.view.stride, text,
-                kStampedChars);
+    StampDigits(DigitsAt(target.view, kDigitsUpperTop), target.view.stride, GlyphRowOf(strip.view),
+                strip.view.stride, text, kStampedChars);
     for (int i = 0; i < kStampedChars; ++i) {
       const int cell = GlyphCell(text[i]);
       for (int y = 0; y < kGlyphHeight; ++y) {

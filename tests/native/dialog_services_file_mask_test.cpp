@@ -17,8 +17,14 @@ struct StringArray {
       std::memcpy(bytes.data() + i * slot, strings[i].data(), strings[i].size());
     }
   }
-  ScriptStrings view() const {
-    return ScriptStrings{bytes.data(), slotBytes, static_cast<unsigned>(bytes.size() / slotBytes)};
+  // A string variable of dim1 = slot / 4 (slot a multiple of 4).
+  ScriptVarView view() {
+    ScriptVarView var;
+    var.type = kHostVarString;
+    var.dim1 = static_cast<uint16_t>(slotBytes / 4);
+    var.dim2 = static_cast<uint16_t>(bytes.size() / slotBytes);
+    var.data = bytes.data();
+    return var;
   }
   std::vector<char> bytes;
   size_t slotBytes;
@@ -38,7 +44,7 @@ struct Built {
   std::string mask;
 };
 
-Built Build(const StringArray& strings, int32_t pairs) {
+Built Build(StringArray strings, int32_t pairs) {
   std::vector<char> mask(kFileMaskBytes, kUntouched);
   FileMaskStatus status = BuildFileMask(strings.view(), pairs, mask.data());
   return Built{status, std::string(mask.begin(), mask.end())};
@@ -100,8 +106,12 @@ TEST(BuildFileMask, StringWithoutTerminatorInItsSlotIsRefused) {
   EXPECT_EQ(built.mask, kUntouchedMask);
 
   // A zero-byte slot cannot hold even the terminator.
-  const char noBytes[1] = {'\0'};
-  EXPECT_EQ(BuildFileMask(ScriptStrings{noBytes, 0, 2}, 0, built.mask.data()), kFileMaskRefused);
+  char noBytes[1] = {'\0'};
+  ScriptVarView empty;
+  empty.type = kHostVarString;
+  empty.dim2 = 2;
+  empty.data = noBytes;
+  EXPECT_EQ(BuildFileMask(empty, 0, built.mask.data()), kFileMaskRefused);
   EXPECT_EQ(built.mask, kUntouchedMask);
 }
 

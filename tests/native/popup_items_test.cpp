@@ -23,11 +23,22 @@ struct Planned {
   std::string text;
 };
 
-std::vector<Planned> Plan(const std::vector<char>& data, size_t bytes, uint32_t count) {
+// A string variable over `data`: strings of `bytes` (a multiple of 4) each.
+ScriptVarView Strings(std::vector<char>& data, size_t bytes) {
+  ScriptVarView var;
+  var.type = kHostVarString;
+  var.dim1 = static_cast<uint16_t>(bytes / 4);
+  var.dim2 = static_cast<uint16_t>(bytes ? data.size() / bytes : 0);
+  var.data = data.empty() ? nullptr : data.data();
+  return var;
+}
+
+std::vector<Planned> Plan(std::vector<char>& data, size_t bytes, uint32_t count) {
   std::vector<Planned> out;
   uint32_t nextId = 1;
+  const ScriptVarView strings = Strings(data, bytes);
   for (uint32_t i = 0; i < count; ++i) {
-    PopupEntry e = PopupEntryAt(data.data(), bytes, i, nextId);
+    PopupEntry e = PopupEntryAt(strings, i, nextId);
     out.push_back({e.separator, e.id, std::string(e.label.text, e.label.length)});
   }
   return out;
@@ -98,8 +109,8 @@ TEST(PopupEntryAt, AnUnterminatedBufferEndsAtItsOwnSize) {
   const size_t bytes = 4;
   std::vector<char> data = {'-', 0, 0, 0, 'a', 'b', 'c', 'd'};
   uint32_t nextId = 1;
-  PopupEntry first = PopupEntryAt(data.data(), bytes, 0, nextId);
-  PopupEntry full = PopupEntryAt(data.data(), bytes, 1, nextId);
+  PopupEntry first = PopupEntryAt(Strings(data, bytes), 0, nextId);
+  PopupEntry full = PopupEntryAt(Strings(data, bytes), 1, nextId);
   EXPECT_TRUE(first.separator);
   EXPECT_FALSE(full.separator);
   EXPECT_FALSE(full.label.terminated);
@@ -109,13 +120,14 @@ TEST(PopupEntryAt, AnUnterminatedBufferEndsAtItsOwnSize) {
   // "-" without its terminator is not the separator string.
   std::vector<char> minus = {'-', '-', '-', '-'};
   nextId = 1;
-  EXPECT_FALSE(PopupEntryAt(minus.data(), 4, 0, nextId).separator);
+  EXPECT_FALSE(PopupEntryAt(Strings(minus, 4), 0, nextId).separator);
 }
 
 TEST(PopupEntryAt, ZeroLengthBuffersAreEmptyItemsAndReadNothing) {
   uint32_t nextId = 1;
+  std::vector<char> none;
   for (uint32_t i = 0; i < 3; ++i) {
-    PopupEntry e = PopupEntryAt(nullptr, 0, i, nextId);
+    PopupEntry e = PopupEntryAt(Strings(none, 0), i, nextId);
     EXPECT_FALSE(e.separator);
     EXPECT_EQ(e.id, i + 1);
     EXPECT_EQ(e.label.length, 0u);

@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "core/core_testing.h"
+
 namespace {
 class SineTableTest : public ::testing::Test {
  protected:
@@ -53,7 +55,7 @@ TEST_F(SineTableTest, AnglesReduceModulo360) {
 }
 
 TEST_F(SineTableTest, ExtremeAnglesStayInTable) {
-  // INT_MIN is -128 mod 360 = 232; INT_MAX is 7 mod 360 (2147483647 = 360 x 5965232 + 127).
+  // INT_MIN is -128 mod 360 = 232; INT_MAX is 127 mod 360 (2147483647 = 360 x 5965232 + 127).
   EXPECT_EQ(ScaleTrig(0, INT_MIN, 4096), ScaleTrig(0, 232, 4096));
   EXPECT_EQ(ScaleTrig(0, INT_MAX, 4096), ScaleTrig(0, 127, 4096));
   EXPECT_EQ(ScaleTrig(1, INT_MIN, 4096), ScaleTrig(1, 232, 4096));

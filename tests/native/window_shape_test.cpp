@@ -11,6 +11,15 @@ namespace {
 // Each ctest case runs in its own process, so the module variables start at
 // zero here as they do at load.
 
+// An integer variable over a test's own array: dim1 elements (all by default).
+ScriptVarView Ints(std::vector<int32_t>& values, int dim1 = -1, uint16_t type = kHostVarInteger) {
+  ScriptVarView var;
+  var.type = type;
+  var.dim1 = static_cast<uint16_t>(dim1 < 0 ? values.size() : static_cast<size_t>(dim1));
+  var.data = values.empty() ? nullptr : values.data();
+  return var;
+}
+
 WindowFacts Facts(uint32_t showCmd) {
   WindowFacts f{};
   f.frame = 4;
@@ -157,25 +166,31 @@ TEST(EllipseBox, HugePositionsSaturate) {
 TEST(EllipseResult, MinusCaptionAndFrameAllowance) {
   EXPECT_EQ(EllipseResult(19), -22);
   EXPECT_EQ(EllipseResult(0), -3);
-}
-
-TEST(CaptionOffset, ExplicitOnlyWhenUsedAndNotNegative) {
-  const struct {
-    int32_t offset, use, result;
-  } cases[] = {{5, 1, 5}, {0, 1, 0}, {5, 0, 19}, {-1, 1, 19}, {-1, 0, 19}, {7, -3, 7}};
-  for (const auto& c : cases) {
-    captionOffset = 1234;
-    SetCaptionOffset(19, c.offset, c.use);
-    EXPECT_EQ(captionOffset, c.result) << "offset " << c.offset << " use " << c.use;
-  }
+  EXPECT_EQ(EllipseResult(INT32_MIN), INT32_MAX - 2);
+  EXPECT_EQ(EllipseResult(INT32_MAX), -INT32_MAX) << "the sum saturates before the negation";
 }
 
 TEST(TakePolygon, NegativeOffsetBeforeAnyCaptionOffsetLeavesPointsAlone) {
   std::vector<int32_t> pts = {0, 0, 10, 0, 5, 9};
-  EXPECT_EQ(TakePolygon(4, 6, pts.data(), 3, -1), kShapeOk);
+  EXPECT_EQ(TakePolygon(Ints(pts), 3, -1), kShapeOk);
   EXPECT_EQ(pts, (std::vector<int32_t>{0, 0, 10, 0, 5, 9}));
   EXPECT_EQ(polygonPoints, pts.data());
   EXPECT_EQ(polygonCount, 3);
+}
+
+TEST(CaptionOffset, ExplicitOnlyWhenUsedAndNotNegative) {
+  // Seen in the shift a negative polygon offset stands for: d + 3 down, and
+  // no shift at all for d = 0.
+  const struct {
+    int32_t offset, use, result;
+  } cases[] = {{5, 1, 5}, {0, 1, 0}, {5, 0, 19}, {-1, 1, 19}, {-1, 0, 19}, {7, -3, 7}};
+  for (const auto& c : cases) {
+    SetCaptionOffset(1234, -1, 0);
+    SetCaptionOffset(19, c.offset, c.use);
+    std::vector<int32_t> pts = {0, 0, 10, 0, 5, 9};
+    ASSERT_EQ(TakePolygon(Ints(pts), 3, -1), kShapeOk);
+    EXPECT_EQ(pts[1], c.result == 0 ? 0 : c.result + 3) << "offset " << c.offset << " use " << c.use;
+  }
 }
 
 TEST(TakePolygon, ShiftsInPlaceByThreeAndOffsetPlusThree) {
@@ -189,23 +204,23 @@ TEST(TakePolygon, ShiftsInPlaceByThreeAndOffsetPlusThree) {
       {-7, 0, {0, 0, 10, 0, 5, 9}},    // caption offset 0
   };
   for (const auto& c : cases) {
-    captionOffset = c.caption;
+    SetCaptionOffset(c.caption, -1, 0);
     std::vector<int32_t> pts = {0, 0, 10, 0, 5, 9};
-    EXPECT_EQ(TakePolygon(4, 6, pts.data(), 3, c.offset), kShapeOk) << "offset " << c.offset;
+    EXPECT_EQ(TakePolygon(Ints(pts), 3, c.offset), kShapeOk) << "offset " << c.offset;
     EXPECT_EQ(pts, c.after) << "offset " << c.offset;
   }
 }
 
 TEST(TakePolygon, TakingTheSameArrayAgainShiftsAgain) {
   std::vector<int32_t> pts = {0, 0, 1, 1, 2, 2, 3, 3};
-  ASSERT_EQ(TakePolygon(4, 8, pts.data(), 4, 1), kShapeOk);
-  ASSERT_EQ(TakePolygon(4, 8, pts.data(), 4, 1), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(pts), 4, 1), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(pts), 4, 1), kShapeOk);
   EXPECT_EQ(pts, (std::vector<int32_t>{6, 8, 7, 9, 8, 10, 9, 11}));
 }
 
 TEST(TakePolygon, ShiftWrapsLike32BitIntegers) {
   std::vector<int32_t> pts = {INT32_MAX, INT32_MAX - 1, 0, 0, 0, 0};
-  ASSERT_EQ(TakePolygon(4, 6, pts.data(), 3, INT32_MAX), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(pts), 3, INT32_MAX), kShapeOk);
   EXPECT_EQ(pts[0], INT32_MIN + 2);
   EXPECT_EQ(pts[1], 0);  // (MAX - 1) + (MAX + 3) wraps to 0
   EXPECT_EQ(pts[3], INT32_MIN + 2);
@@ -213,7 +228,7 @@ TEST(TakePolygon, ShiftWrapsLike32BitIntegers) {
 
 TEST(TakePolygon, RefusalsKeepTheEarlierPolygonAndTouchNothing) {
   std::vector<int32_t> earlier = {0, 0, 4, 0, 4, 4, 0, 4};
-  ASSERT_EQ(TakePolygon(4, 8, earlier.data(), 4, 0), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(earlier), 4, 0), kShapeOk);
   const struct {
     uint16_t type, dim1;
     int32_t count, status;
@@ -230,13 +245,15 @@ TEST(TakePolygon, RefusalsKeepTheEarlierPolygonAndTouchNothing) {
   };
   for (const auto& c : cases) {
     std::vector<int32_t> other(c.dim1, 7);
-    EXPECT_EQ(TakePolygon(c.type, c.dim1, other.data(), c.count, 5), c.status)
+    EXPECT_EQ(TakePolygon(Ints(other, c.dim1, c.type), c.count, 5), c.status)
         << "type " << c.type << " dim1 " << c.dim1 << " count " << c.count;
     EXPECT_EQ(polygonPoints, earlier.data());
     EXPECT_EQ(polygonCount, 4);
     EXPECT_EQ(other, std::vector<int32_t>(c.dim1, 7));
   }
-  EXPECT_EQ(TakePolygon(4, 6, nullptr, 3, 5), kShapeBadPolygon);
+  std::vector<int32_t> none;
+  ScriptVarView noStorage = Ints(none, 6);
+  EXPECT_EQ(TakePolygon(noStorage, 3, 5), kShapeBadPolygon);
   EXPECT_EQ(polygonPoints, earlier.data());
 }
 
@@ -244,10 +261,10 @@ TEST(TakePolygon, ExactlyTwoIntegersPerPointFitAndNothingBeyondIsTouched) {
   // An array of exactly 2 x count integers (ASan reports any step past it);
   // a larger one keeps its tail.
   std::vector<int32_t> exact = {0, 0, 8, 0, 8, 8};
-  ASSERT_EQ(TakePolygon(4, 6, exact.data(), 3, 1), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(exact), 3, 1), kShapeOk);
   EXPECT_EQ(exact, (std::vector<int32_t>{3, 4, 11, 4, 11, 12}));
   std::vector<int32_t> longer = {0, 0, 8, 0, 8, 8, 77, 88, 99};
-  ASSERT_EQ(TakePolygon(4, 9, longer.data(), 3, 1), kShapeOk);
+  ASSERT_EQ(TakePolygon(Ints(longer), 3, 1), kShapeOk);
   EXPECT_EQ(longer, (std::vector<int32_t>{3, 4, 11, 4, 11, 12, 77, 88, 99}));
   EXPECT_EQ(polygonCount, 3);
 }

@@ -1,50 +1,47 @@
-// What the face shows under each design and caption setting. The engine is
-// linked into this executable (the settings' own exports belong to another
-// part), so the settings are set directly and the engine's imports are this
-// executable's.
+// What the face shows under each design and caption setting, set through
+// the settings exports of the loaded HORALUX.hpi and seen at the next tick.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "clock/clock_engine.h"
-#include "clock/clock_settings.h"
 #include "clock_pictures.h"
-#include "core/sine_table.h"
-#include "core/text_helpers.h"
 #include "testhost/clock_fakes.h"
 #include "testhost/test_host.h"
 
 namespace {
-HMODULE Self() { return GetModuleHandleA(nullptr); }
+void SetDesign(int digital, int analog) {
+  ASSERT_EQ(CallHoralux("_SetDesign@16", digital, analog), 0);
+}
+
+void SetCaption(const std::string& text) {
+  TestVar var = TestVar::Strings(static_cast<uint16_t>(text.size() / 4 + 1));
+  var.SetStr(0, text);
+  ASSERT_EQ(CallHoralux("_SetCaptStr@16", var.record()), 0);
+}
 
 class ClockDesign : public ::testing::Test {
  protected:
   ClockDesign()
-      : clock(Self()), face(HiddenScreen(240, 240)), screen(HiddenScreen(240, 240)),
-        strip(HiddenScreen(128, 16)) {}
-
-  static void SetUpTestSuite() { BuildSineTable(); }
+      : face(HiddenScreen(240, 240)), screen(HiddenScreen(240, 240)), strip(HiddenScreen(128, 16)) {}
 
   void SetUp() override {
     PaintFace(face);
     PaintStrip(strip);
     screen.Fill(0x56, 0x34, 0x12);
-    digitalDesign = 0;
-    analogDesign = 0;
-    captionText[0] = '\0';
-    ASSERT_EQ(SetImageBM(face.record(), 0, 0, 0), 0);
-    ASSERT_EQ(SetNumImg(strip.record(), 0, 0, 0), 0);
-    ASSERT_EQ(SetAlarm(0, 0, 0, 0), 0);
-    ASSERT_EQ(StartClock(screen.record(), 0, 0, 0), 0);
+    SetDesign(0, 0);
+    SetCaption("");
+    ASSERT_EQ(CallHoralux("_SetImageBM@16", face.record()), 0);
+    ASSERT_EQ(CallHoralux("_SetNumImg@16", strip.record()), 0);
+    ASSERT_EQ(CallHoralux("_SetAlarm@16", 0, 0, 0, 0), 0);
+    ASSERT_EQ(CallHoralux("_SetSoundFName@16", 0, ""), 0);
+    ASSERT_EQ(CallHoralux("_StartClock@16", screen.record()), 0);
     clock.TickAt(4, 44, 44);  // a second the tests do not use
   }
   void TearDown() override {
-    EXPECT_EQ(StopClock(0, 0, 0, 0), 0);
-    digitalDesign = 0;
-    analogDesign = 0;
-    captionText[0] = '\0';
+    EXPECT_EQ(CallHoralux("_StopClock@16"), 0);
+    SetDesign(0, 0);
+    SetCaption("");
   }
 
   bool AllFaceButDigitsAt(int digitsY) {
@@ -65,25 +62,26 @@ class ClockDesign : public ::testing::Test {
 };
 
 TEST_F(ClockDesign, DigitsAtTheLowerPosition) {
-  digitalDesign = 1;
-  analogDesign = 1;
+  SetDesign(1, 1);
   clock.TickAt(22, 9, 50);
   EXPECT_TRUE(DigitsShown(screen, 76, 188, "10:09:50,p."));
   EXPECT_TRUE(AllFaceButDigitsAt(188)) << "upper position or hands drawn";
 }
 
-TEST_F(ClockDesign, NoHandsForAnyNonzeroAnalogDesign) {
-  for (int design : {1, 2, -1, 77}) {
-    analogDesign = design;
-    clock.TickAt(10, 10, design & 31);
-    EXPECT_TRUE(AllFaceButDigitsAt(40)) << "analogDesign " << design;
+TEST_F(ClockDesign, NoHandsWithAnalogDesignOne) {
+  // The settings store only 0 and 1 (others as 0), so 1 is the one value
+  // that turns the hands off.
+  SetDesign(0, 1);
+  for (int second : {1, 17, 45}) {
+    clock.TickAt(10, 10, second);
+    EXPECT_TRUE(AllFaceButDigitsAt(40)) << "second " << second;
   }
 }
 
 TEST_F(ClockDesign, NoDigitsStillSetsCaptionHandsAndAlarm) {
-  AlarmLog alarm(Self());
-  digitalDesign = 2;
-  ASSERT_EQ(SetAlarm(2, 10, 15, 1), 0);
+  AlarmLog alarm;
+  SetDesign(2, 0);
+  ASSERT_EQ(CallHoralux("_SetAlarm@16", 2, 10, 15, 1), 0);
   clock.TickAt(2, 10, 15);  // hands all to the right, clear of both digit positions
   EXPECT_EQ(screen.WindowText(), "02:10:15,a.m. - ");
   EXPECT_TRUE(FaceShown(screen, 76, 40, 88, 12));
@@ -93,10 +91,10 @@ TEST_F(ClockDesign, NoDigitsStillSetsCaptionHandsAndAlarm) {
 }
 
 TEST_F(ClockDesign, DesignChangesShowAtTheNextRedrawnSecond) {
-  analogDesign = 1;
+  SetDesign(0, 1);
   clock.TickAt(4, 25, 30);
   ASSERT_TRUE(DigitsShown(screen, 76, 40, "04:25:30,a."));
-  digitalDesign = 1;
+  SetDesign(1, 1);
   clock.Tick();  // same second: nothing redrawn
   EXPECT_TRUE(DigitsShown(screen, 76, 40, "04:25:30,a."));
   clock.TickAt(4, 25, 31);
@@ -105,18 +103,18 @@ TEST_F(ClockDesign, DesignChangesShowAtTheNextRedrawnSecond) {
 }
 
 TEST_F(ClockDesign, CaptionFollowsTheTime) {
-  CopyStr(captionText, "Alarm");
+  SetCaption("Alarm");
   clock.TickAt(13, 5, 9);
   EXPECT_EQ(screen.WindowText(), "01:05:09,p.m. - Alarm");
 }
 
-TEST_F(ClockDesign, CaptionStoreWithoutTerminatorIsReadToItsSize) {
-  std::memset(captionText, 'C', sizeof captionText);
+TEST_F(ClockDesign, CaptionThatFillsTheStoreShowsWhole) {
+  SetCaption(std::string(127, 'C'));
   clock.TickAt(13, 5, 9);
   EXPECT_EQ(screen.WindowText(), "01:05:09,p.m. - " + std::string(127, 'C'));
 }
 
-// Pens made and deleted by the engine, seen through this executable's imports.
+// Pens made and deleted by the engine, seen through the library's imports.
 struct PenLog {
   std::vector<HPEN> made;
   std::vector<HGDIOBJ> deleted;
@@ -140,9 +138,9 @@ BOOL WINAPI LoggedDeleteObject(HGDIOBJ object) {
 }
 
 TEST_F(ClockDesign, EachRedrawMakesAndDeletesSixPens) {
-  ImportRedirect createPen("gdi32.dll", "CreatePen", reinterpret_cast<void*>(LoggedCreatePen), Self());
-  ImportRedirect deleteObject("gdi32.dll", "DeleteObject",
-                              reinterpret_cast<void*>(LoggedDeleteObject), Self());
+  ImportRedirect createPen("gdi32.dll", "CreatePen", reinterpret_cast<void*>(LoggedCreatePen));
+  ImportRedirect deleteObject("gdi32.dll", "DeleteObject", reinterpret_cast<void*>(LoggedDeleteObject));
+  ASSERT_TRUE(createPen.active() && deleteObject.active());
   realCreatePen = reinterpret_cast<decltype(realCreatePen)>(createPen.original());
   realDeleteObject = reinterpret_cast<decltype(realDeleteObject)>(deleteObject.original());
   penLog = PenLog();

@@ -108,36 +108,32 @@ TEST(RefreshScreen, CopiesTheViewToTheWindowAtOnce) {
   EXPECT_EQ(screen.WindowPixel(31, 23), RGB(0x80, 30 * 4, 36 * 4));
 }
 
-TEST(RefreshScreen, AutoRedrawZeroTouchesNoDeviceContext) {
-  TestScreen screen;
-  screen.record()->autoRedraw = 0;
-  GdiWatch watch;
-  RefreshScreen(screen.record());
-  EXPECT_EQ(gdiLog.getDc, 0);
-  EXPECT_EQ(gdiLog.releaseDc, 0);
-  EXPECT_EQ(gdiLog.bitBlt, 0);
-  EXPECT_TRUE(gdiLog.selects.empty());
-}
-
-TEST(RefreshScreen, ScreenWithoutWindowDrawsNowhere) {
-  // GetDC(0) would hand out the whole display.
-  TestScreen screen;
-  HostScreen windowless = *screen.record();
-  windowless.hwnd = nullptr;
-  GdiWatch watch;
-  RefreshScreen(&windowless);
-  EXPECT_EQ(gdiLog.getDc, 0);
-  EXPECT_EQ(gdiLog.bitBlt, 0);
-}
-
-TEST(RefreshScreen, OnlyTheLow16BitsOfAutoRedrawCount) {
-  TestScreen screen;
-  screen.record()->autoRedraw = 0x0100;
-  GdiWatch watch;
-  RefreshScreen(screen.record());
-  EXPECT_EQ(gdiLog.getDc, 1);
-  EXPECT_EQ(gdiLog.bitBlt, 1);
-  EXPECT_EQ(gdiLog.releaseDc, 1) << "the window's device context was kept";
+TEST(RefreshScreen, DrawsOnlyForAWindowThatAsksForIt) {
+  const struct {
+    const char* what;
+    uint16_t autoRedraw;
+    bool window;
+    bool drawn;
+  } cases[] = {
+      {"autoRedraw 0 touches no device context", 0, true, false},
+      // GetDC(0) would hand out the whole display.
+      {"a screen without a window draws nowhere", 1, false, false},
+      {"any nonzero autoRedraw draws, and gives the window's DC back", 0x0100, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestScreen screen;
+    HostScreen record = *screen.record();
+    record.autoRedraw = c.autoRedraw;
+    if (!c.window) record.hwnd = nullptr;
+    GdiWatch watch;
+    RefreshScreen(&record);
+    const int calls = c.drawn ? 1 : 0;
+    EXPECT_EQ(gdiLog.getDc, calls);
+    EXPECT_EQ(gdiLog.bitBlt, calls);
+    EXPECT_EQ(gdiLog.releaseDc, calls);
+    EXPECT_TRUE(gdiLog.selects.empty()) << "a screen without a palette selects none";
+  }
 }
 
 TEST(BlitScreen, DisplayMode2RealisesThePaletteAndCopiesNothing) {

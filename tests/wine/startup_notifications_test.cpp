@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/core_testing.h"
 #include "core/module_state.h"
 #include "core/sine_table.h"
 #include "testhost/test_host.h"

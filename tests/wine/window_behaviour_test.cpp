@@ -382,51 +382,45 @@ ScreenOptions Titled(const char* title) {
   return options;
 }
 
-TEST(UnActivate, HandsTheForegroundToTheNextWindow) {
-  TestScreen other(Titled("other"));
-  TestScreen screen(Titled("screen"));
-  windowNames = {{screen.hwnd(), "screen"}, {other.hwnd(), "other"}};
-  SetForegroundWindow(screen.hwnd());
-  PumpMessages(50);
-  ASSERT_EQ(GetForegroundWindow(), screen.hwnd());
-  {
-    ForegroundWatch watch(VER_PLATFORM_WIN32_NT);
-    EXPECT_EQ(CallHoralux("_UnActivate@16", screen.record()), 0);
-    EXPECT_EQ(versionRecordSize, 148u);
-    const std::vector<std::string> calls = {"show screen 0", "show screen 5", "foreground other"};
-    EXPECT_EQ(callLog, calls);
+TEST(UnActivate, HandsOverTheForegroundOnlyFromTheForeground) {
+  // Two real windows, the screen's created last; the case decides which of
+  // them is in the foreground when the script asks.
+  const struct {
+    const char* what;
+    DWORD platform;
+    bool screenInFront;
+    int32_t status;
+    std::vector<std::string> calls;
+    const char* foregroundAfter;  // nullptr: not looked at
+  } cases[] = {
+      {"NT family", VER_PLATFORM_WIN32_NT, true, 0,
+       {"show screen 0", "show screen 5", "foreground other"}, "other"},
+      // Raising a window need not activate it: the foreground is not asked.
+      {"Windows 95 family raises the next window", VER_PLATFORM_WIN32_WINDOWS, true, 0,
+       {"show screen 0", "show screen 5", "to top other"}, nullptr},
+      {"refused when not in the foreground", VER_PLATFORM_WIN32_NT, false, -1, {}, "other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestScreen other(Titled("other"));
+    TestScreen screen(Titled("screen"));
+    windowNames = {{screen.hwnd(), "screen"}, {other.hwnd(), "other"}};
+    HWND front = c.screenInFront ? screen.hwnd() : other.hwnd();
+    SetForegroundWindow(front);
+    PumpMessages(50);
+    ASSERT_EQ(GetForegroundWindow(), front);
+    {
+      ForegroundWatch watch(c.platform);
+      EXPECT_EQ(CallHoralux("_UnActivate@16", screen.record()), c.status);
+      EXPECT_EQ(versionRecordSize, 148u);
+      EXPECT_EQ(callLog, c.calls);
+    }
+    PumpMessages(50);
+    if (c.foregroundAfter) {
+      EXPECT_EQ(NameOf(GetForegroundWindow()), c.foregroundAfter);
+    }
+    EXPECT_TRUE(IsWindowVisible(screen.hwnd()));
   }
-  PumpMessages(50);
-  EXPECT_EQ(NameOf(GetForegroundWindow()), "other");
-  EXPECT_TRUE(IsWindowVisible(screen.hwnd()));
-}
-
-TEST(UnActivate, Windows95FamilyRaisesTheNextWindow) {
-  TestScreen other(Titled("other"));
-  TestScreen screen(Titled("screen"));
-  windowNames = {{screen.hwnd(), "screen"}, {other.hwnd(), "other"}};
-  SetForegroundWindow(screen.hwnd());
-  PumpMessages(50);
-  ASSERT_EQ(GetForegroundWindow(), screen.hwnd());
-  ForegroundWatch watch(VER_PLATFORM_WIN32_WINDOWS);
-  EXPECT_EQ(CallHoralux("_UnActivate@16", screen.record()), 0);
-  const std::vector<std::string> calls = {"show screen 0", "show screen 5", "to top other"};
-  EXPECT_EQ(callLog, calls);
-  EXPECT_TRUE(IsWindowVisible(screen.hwnd()));
-}
-
-TEST(UnActivate, RefusedWhenNotInTheForeground) {
-  TestScreen screen(Titled("screen"));
-  TestScreen other(Titled("other"));
-  windowNames = {{screen.hwnd(), "screen"}, {other.hwnd(), "other"}};
-  SetForegroundWindow(other.hwnd());
-  PumpMessages(50);
-  ASSERT_EQ(GetForegroundWindow(), other.hwnd());
-  ForegroundWatch watch(VER_PLATFORM_WIN32_NT);
-  EXPECT_EQ(CallHoralux("_UnActivate@16", screen.record()), -1);
-  EXPECT_TRUE(callLog.empty()) << callLog.front();
-  EXPECT_TRUE(IsWindowVisible(screen.hwnd()));
-  EXPECT_EQ(GetForegroundWindow(), other.hwnd());
 }
 
 // The foreground as the DLL sees it, scripted call by call.
