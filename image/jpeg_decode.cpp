@@ -7,11 +7,13 @@
 
 #include <jpeglib.h>
 
+#include "image/jpeg_testing.h"
+
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
 
-JpegTarget jpegTarget;
-
 namespace {
+// Where decoded rows go: placed by every load, read by JpegPutRow.
+JpegTarget jpegTarget;
 
 constexpr int32_t kJfifSearchBytes = 10240;
 constexpr int32_t kJfifMinimumBytes = 64;
@@ -184,6 +186,8 @@ int32_t FindJfifOffset(const char* path) {
   }
   return 0;
 }
+
+JpegTarget& JpegTargetForTesting() { return jpegTarget; }
 
 int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   JpegTarget& target = jpegTarget;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "image/jpeg_testing.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -161,8 +163,8 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
     EXPECT_EQ(OpenFileCount(), fds) << c.name << ": the file stays open";
     EXPECT_TRUE(ShowsReference(screen, c.placedX, c.placedY, ref, ref.height)) << c.name;
     EXPECT_TRUE(PaddingUntouched(screen)) << c.name;
-    EXPECT_EQ(jpegTarget.components, JpegKindComponents(c.kind)) << c.name;
-    EXPECT_EQ(jpegTarget.rowsDone, std::min(c.imageH, c.screenH - c.placedY)) << c.name;
+    EXPECT_EQ(JpegTargetForTesting().components, JpegKindComponents(c.kind)) << c.name;
+    EXPECT_EQ(JpegTargetForTesting().rowsDone, std::min(c.imageH, c.screenH - c.placedY)) << c.name;
   }
 }
 
@@ -196,7 +198,7 @@ TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(JpegLoadIntoView(screen.View(3, 4), path.c_str(), 0, 0), kJpegOk);
   EXPECT_EQ(screen.bytes, before);
-  EXPECT_EQ(jpegTarget.rowsDone, fixture.height) << "rows count though nothing is drawn";
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, fixture.height) << "rows count though nothing is drawn";
 }
 
 TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
@@ -220,7 +222,7 @@ TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
   std::string path = files.Write(stream);
   FakeScreen screen(24, 30);
   ASSERT_EQ(JpegLoadIntoView(screen.View(2, 21), path.c_str(), 0, 0), kJpegOk);
-  EXPECT_EQ(jpegTarget.rowsDone, 9);
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, 9);
   EXPECT_TRUE(ShowsReference(screen, 2, 21, ref, 9));
 
   // The sink sees one row more than fits (its "stop"), never the whole picture.
@@ -241,14 +243,14 @@ TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
 
 TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
   FakeScreen screen(4, 3);
-  jpegTarget = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
+  JpegTargetForTesting() = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
   const uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   EXPECT_EQ(JpegPutRow(row, 5), 0);  // row 1 from the top, columns 1..3
   EXPECT_EQ(JpegPutRow(row + 3, 5), 0);
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(JpegPutRow(row, 5), 1) << "the limit is reached";
   EXPECT_EQ(screen.bytes, before);
-  EXPECT_EQ(jpegTarget.rowsDone, 2);
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, 2);
   const uint8_t* p = screen.Pixel(1, 1);
   EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7}));
   p = screen.Pixel(1, 2);

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "image/pi_header.h"
-#include "image/pi_memory.h"
+#include "image/pi_testing.h"
 #include "tests/native/pi_test_files.h"
 
 namespace {
@@ -332,17 +332,21 @@ TEST(PiLoad, FailuresLeaveTheScreenAlone) {
 }
 
 TEST(PiDecode, ReopenAndDataFailuresLeaveTheViewAlone) {
+  // A load leaves the header of its file behind; PiDecode then decodes
+  // whatever file it is given with that size and colour count.
   PiScratch scratch;
-  piWidth = 8;
-  piHeight = 8;
-  piColorCount = 16;
-  piDataStart = 0;
+  PiPicture picture = PiMakePicture(PiPattern::kColumns, 8, 8, 16, 1);
+  PiTestScreen loaded(8, 8, true);
+  ASSERT_EQ(loaded.Load(scratch.Write("8.pi", PiEncodeFile(picture, PiRandomPalette(16, 1)))), kPiLoadOk);
   PiTestScreen screen(8, 8, true);
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(PiDecode(scratch.Missing().c_str(), screen.view, 0), kPiLoadCannotReopen);
   EXPECT_EQ(PiDecode(scratch.Write("empty.pi", {}).c_str(), screen.view, 0), kPiLoadNoData);
-  piWidth = 8193;
-  EXPECT_EQ(PiDecode(scratch.Write("data.pi", {0xAA, 0xAA, 0xAA}).c_str(), screen.view, 0),
+  // A refused load still leaves its width behind.
+  PiPicture wide = PiMakePicture(PiPattern::kColumns, 8193, 1, 16, 1);
+  PiTestScreen refused(8, 8, true);
+  ASSERT_EQ(refused.Load(scratch.Write("8193.pi", PiEncodeFile(wide, PiRandomPalette(16, 1)))), kPiLoadBadWidth);
+  EXPECT_EQ(PiDecode(scratch.Write("data.pi", std::vector<uint8_t>(100, 0xAA)).c_str(), screen.view, 0),
             kPiLoadBadWidth) << "never decodes a width the seed area has no room for";
   EXPECT_EQ(screen.bytes, before);
 }
@@ -480,14 +484,12 @@ void CountingFree(void* block) {
 class PiMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    piAllocate = CountingAllocate;
-    piFree = CountingFree;
+    PiSetMemoryForTesting(CountingAllocate, CountingFree);
     blocksOut = 0;
     refusedSize = 0;
   }
   void TearDown() override {
-    piAllocate = nullptr;
-    piFree = nullptr;
+    PiSetMemoryForTesting(nullptr, nullptr);
   }
 };
 

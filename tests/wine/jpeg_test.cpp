@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "image/jpeg_decode.h"
+#include "image/jpeg_testing.h"
 #include "testhost/test_host.h"
 #include "tests/fixtures/jpeg_writer.h"
 
