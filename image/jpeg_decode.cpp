@@ -7,6 +7,7 @@
 
 #include <jpeglib.h>
 
+#include "host/host_conventions.h"
 #include "image/jpeg_testing.h"
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
@@ -250,7 +251,7 @@ int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option
     offset = FindJfifOffset(path);
     if (offset < 0) return offset;
   }
-  return -JpegDecode(path, option, offset);
+  return DeliverNegated(JpegDecode(path, option, offset));
 }
 
 int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t* height) {
@@ -267,7 +268,7 @@ int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t
     *width = w;
     *height = h;
   }
-  return -result;
+  return DeliverNegated(result);
 }
 
 const char* JpegStatusText(int32_t status) {

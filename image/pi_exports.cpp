@@ -2,6 +2,8 @@
 // header reader and decoder.
 #include <windows.h>
 
+#include <cstddef>
+
 #include "core/screen_refresh.h"
 #include "host/exports.h"
 #include "host/host_view.h"
@@ -9,7 +11,8 @@
 #include "image/pi_header.h"
 
 namespace {
-enum : int32_t { kPiInfoNotInteger = 6, kPiInfoTooSmall = 3 };
+// _PiInfo@16 writes width and height.
+constexpr size_t kPiInfoElements = 2;
 
 const char kAboutText[] =
     "HORALUX Pi loader  Copyright (C) 2026 the HORALUX developers <horalux@example.org>\n"
@@ -33,9 +36,10 @@ void RefreshOnScreen(void* context) { RefreshScreen(static_cast<HostScreen*>(con
 
 HORALUX_EXPORT PiInfo(HostVar* var, const char* fileName, int32_t, int32_t) {
   return GuardExport(kPiHeaderNoMemory, [&] {
-    if (var->type != kHostVarInteger) return int32_t{kPiInfoNotInteger};
-    if (var->dim1 < 2) return int32_t{kPiInfoTooSmall};
-    return PiReadHeader(fileName, static_cast<int32_t*>(var->data));
+    const ScriptVarView size = ViewOfVar(var);
+    if (!IsIntegerVar(size)) return kHostWrongVarType;
+    if (IntegerCount(size) < kPiInfoElements) return kHostBadArgument;
+    return PiReadHeader(fileName, IntegerElements(size));
   });
 }
 
