@@ -22,7 +22,10 @@ const char kAboutText[] =
 
 void InstallOnScreen(void* context, const uint8_t* rgb) {
   auto* screen = static_cast<HostScreen*>(context);
-  // Blue, green, red of each entry; the fourth byte is left as it is.
+  // The picture's entries go into the colour table first (blue, green, red;
+  // the fourth byte is not written here). SetScreenPalette then writes the
+  // same entries again with the fourth byte cleared, so its write is the one
+  // the screen keeps.
   for (int i = 0; i < 256; ++i) {
     screen->colorTable[i].rgbBlue = rgb[3 * i + 2];
     screen->colorTable[i].rgbGreen = rgb[3 * i + 1];

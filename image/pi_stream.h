@@ -6,8 +6,9 @@
 #include <cstdint>
 
 constexpr uint32_t kPiBlockBytes = 65536;
-// The colour lists' block: 256 lists of up to 256 entries, plus room for the
-// table of list starts that the format's own layout keeps beside them.
+// The colour lists' block, the same size whatever the colour count: 256 lists
+// of up to 256 entries and 1,024 bytes more, the room a table of the lists'
+// starts takes in 32-bit memory (that table is kept apart, in pi_stream.cpp).
 constexpr uint32_t kPiColorListBytes = 66560;
 
 // Results of the reads below; no valid result is negative.
