@@ -4,6 +4,6 @@
 // check that nothing leaks and the screen stays as it was (image/pi_testing.h).
 #include <cstddef>
 
-// nullptr when the block cannot be had.
+// PiTake answers nullptr when the block cannot be had.
 void* PiTake(size_t bytes);
 void PiRelease(void* block);
