@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "image/jpeg_decode.h"
+#include "image/jpeg_testing.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -97,7 +98,7 @@ void BM_JpegPutRowOnly(benchmark::State& state) {
   std::vector<uint8_t> row = JpegTestPicture(kWidth, 1, 3, 5);
   const int32_t stride = HostRowStride(kWidth, 3);
   for (auto _ : state) {
-    jpegTarget = JpegTarget{pixels.data() + static_cast<size_t>(kHeight - 1) * stride, stride, 0,
+    JpegTargetForTesting() = JpegTarget{pixels.data() + static_cast<size_t>(kHeight - 1) * stride, stride, 0,
                             kHeight, kWidth, 3};
     while (JpegPutRow(row.data(), kWidth) == 0) {
     }

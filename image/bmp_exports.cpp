@@ -21,8 +21,9 @@ HORALUX_EXPORT BmpLoad(HostScreen* screen, const char* path, int32_t, uint8_t* p
 // (integer variable of 7 or more elements, file name, ignored, ignored)
 HORALUX_EXPORT BmpInfo(HostVar* var, const char* path, int32_t, int32_t) {
   return GuardExport(kBmpInfoCannotOpen, [&] {
-    if (var->type != kHostVarInteger) return kBmpInfoNotIntegers;
-    if (var->dim1 < kBmpInfoFacts) return kBmpInfoTooFewElements;
-    return BmpReadInfo(path, static_cast<int32_t*>(var->data));
+    const ScriptVarView facts = ViewOfVar(var);
+    if (!IsIntegerVar(facts)) return kBmpInfoNotIntegers;
+    if (IntegerCount(facts) < kBmpInfoFacts) return kBmpInfoTooFewElements;
+    return BmpReadInfo(path, IntegerElements(facts));
   });
 }

@@ -7,11 +7,14 @@
 
 #include <jpeglib.h>
 
+#include "host/host_conventions.h"
+#include "image/jpeg_testing.h"
+
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
 
-JpegTarget jpegTarget;
-
 namespace {
+// Where decoded rows go: placed by every load, read by JpegPutRow.
+JpegTarget jpegTarget;
 
 constexpr int32_t kJfifSearchBytes = 10240;
 constexpr int32_t kJfifMinimumBytes = 64;
@@ -185,6 +188,8 @@ int32_t FindJfifOffset(const char* path) {
   return 0;
 }
 
+JpegTarget& JpegTargetForTesting() { return jpegTarget; }
+
 int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   JpegTarget& target = jpegTarget;
   if (target.rowsDone >= target.rowLimit) return 1;
@@ -246,7 +251,7 @@ int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option
     offset = FindJfifOffset(path);
     if (offset < 0) return offset;
   }
-  return -JpegDecode(path, option, offset);
+  return DeliverNegated(JpegDecode(path, option, offset));
 }
 
 int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t* height) {
@@ -263,7 +268,7 @@ int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t
     *width = w;
     *height = h;
   }
-  return -result;
+  return DeliverNegated(result);
 }
 
 const char* JpegStatusText(int32_t status) {

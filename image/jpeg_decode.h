@@ -30,17 +30,6 @@ enum : int32_t {
   kJpegStepException = 128,
 };
 
-// Where decoded rows go; module-wide, set afresh by every load.
-struct JpegTarget {
-  uint8_t* rowPtr;      // next screen row to write, at the drawing column
-  int32_t rowStride;    // bytes per screen row
-  int32_t rowsDone;     // rows written so far
-  int32_t rowLimit;     // rows from the drawing row to the bottom
-  int32_t colLimit;     // pixels from the drawing column to the right edge
-  int32_t components;   // samples per decoded pixel
-};
-extern JpegTarget jpegTarget;
-
 // The whole load as the export does it: -255 for a palette view, else places
 // the target at the view's drawing position, resolves a negative offset and
 // decodes. Returns an export status.
@@ -57,21 +46,16 @@ const char* JpegStatusText(int32_t status);
 // found, -1 when the file cannot be opened, -128 when the search fails.
 int32_t FindJfifOffset(const char* path);
 
-// Decodes the stream at offset into jpegTarget through JpegPutRow. The low
-// four bits of option choose the inverse DCT (1 accurate, 2 fast, 3 float).
+// Decodes the stream at offset into the loader's row target (placed by the
+// last load) through JpegPutRow. The low four bits of option choose the
+// inverse DCT (1 accurate, 2 fast, 3 float).
 // Returns a kJpegStep* result: 0, 1, 2 or 128.
 int32_t JpegDecode(const char* path, int32_t option, int32_t offset);
-
-// Receives one decoded row of count pixels; returns nonzero to stop decoding.
-using JpegRowSink = int32_t (*)(const uint8_t* row, int32_t count);
-
-// JpegDecode with another row sink (tests reach the exception guard with it).
-int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink);
 
 // Reads the stream's header; on 0 gives the output width and height.
 // Returns 0, 1, 2 or 3.
 int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height);
 
-// The loader's row sink: writes one row into jpegTarget, clipped at the right
-// edge; returns 1 once rowLimit rows are written.
+// The loader's row sink: writes one row into the row target, clipped at the
+// right edge; returns 1 once the rows below the drawing position are written.
 int32_t JpegPutRow(const uint8_t* row, int32_t count);

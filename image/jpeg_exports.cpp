@@ -1,4 +1,5 @@
 // The JPEG exports: host records in, portable loader calls out.
+#include <cstddef>
 #include <cstdint>
 
 #include "host/exports.h"
@@ -9,7 +10,7 @@
 namespace {
 // _JpegSize@16 writes elements 0 and 1; a shorter variable is refused with
 // the status of a variable that cannot take the result, and nothing is written.
-constexpr uint16_t kJpegSizeElements = 2;
+constexpr size_t kJpegSizeElements = 2;
 
 const char kIjgText[] =
     "HORALUX.hpi - support library for the desktop clock script.\n"
@@ -26,11 +27,12 @@ HORALUX_EXPORT JpegLoad(HostScreen* screen, const char* path, int32_t option, in
 
 HORALUX_EXPORT JpegSize(HostVar* variable, const char* path, int32_t offset, int32_t) {
   return GuardExport(kJpegCaughtException, [&] {
-    if (variable->type != kHostVarInteger || variable->dim1 < kJpegSizeElements) {
+    const ScriptVarView var = ViewOfVar(variable);
+    if (!IsIntegerVar(var) || IntegerCount(var) < kJpegSizeElements) {
       return static_cast<int32_t>(kJpegWrongTarget);
     }
     // JpegSizeOfFile writes zeros first and the size only once it is known.
-    int32_t* size = static_cast<int32_t*>(variable->data);
+    int32_t* size = IntegerElements(var);
     return JpegSizeOfFile(path, offset, &size[0], &size[1]);
   });
 }

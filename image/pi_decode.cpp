@@ -6,16 +6,18 @@
 #include "image/pi_memory.h"
 #include "image/pi_stream.h"
 
-int32_t piWidth = 0;
-int32_t piHeight = 0;
-uint8_t* piPixels = nullptr;
-
 // A load passes header results on shifted by one.
 static_assert(kPiHeaderNotPi - 1 == kPiLoadNotPi, "header results shift by one");
 static_assert(kPiHeaderCannotRead - 1 == kPiLoadCannotRead, "header results shift by one");
 static_assert(kPiHeaderNoMemory - 1 == kPiLoadNoMemory, "header results shift by one");
 
 namespace {
+// Image size of the last header read by a load.
+int32_t piWidth = 0;
+int32_t piHeight = 0;
+// The index image of the running decode: 4 x width seed bytes, then the pixels.
+uint8_t* piPixels = nullptr;
+
 constexpr int32_t kNoPosition = -1;
 // Room before the first pixel: four rows at the widest width.
 constexpr int64_t kSeedRoom = 4 * int64_t{kPiMaxWidth};

@@ -24,12 +24,6 @@ constexpr int32_t kPiMaxWidth = 8192;
 constexpr int32_t kPiNoRefresh = 0x0F;
 constexpr int32_t kPiAtDrawingPosition = 0xF0;
 
-// Image size of the last header read by a load.
-extern int32_t piWidth;
-extern int32_t piHeight;
-// The index image of the running decode: 4 x width seed bytes, then the pixels.
-extern uint8_t* piPixels;
-
 // What the load does to the screen besides its pixels. Either may be null.
 struct PiScreenHooks {
   void* context = nullptr;
@@ -39,10 +33,12 @@ struct PiScreenHooks {
   void (*refresh)(void* context) = nullptr;
 };
 
-// Decodes fileName (whose header PiReadHeader has just read into piWidth,
-// piHeight and the header results) and writes it into view, placed by flags.
-// Returns kPiLoadOk, kPiLoadCannotReopen, kPiLoadNoData or kPiLoadNoMemory;
-// the view is written only on kPiLoadOk.
+// Decodes fileName, whose header PiLoadView has just read (into piWidth and
+// piHeight, kept in pi_decode.cpp, and the header results), and writes it
+// into view, placed by flags.
+// Returns kPiLoadOk, kPiLoadCannotReopen, kPiLoadNoData or kPiLoadNoMemory,
+// or kPiLoadBadWidth for a size the seed area has no room for; the view is
+// written only on kPiLoadOk.
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags);
 
 // The whole load: header, width check, decode, and in a palette screen the

@@ -2,6 +2,8 @@
 // header reader and decoder.
 #include <windows.h>
 
+#include <cstddef>
+
 #include "core/screen_refresh.h"
 #include "host/exports.h"
 #include "host/host_view.h"
@@ -9,7 +11,8 @@
 #include "image/pi_header.h"
 
 namespace {
-enum : int32_t { kPiInfoNotInteger = 6, kPiInfoTooSmall = 3 };
+// _PiInfo@16 writes width and height.
+constexpr size_t kPiInfoElements = 2;
 
 const char kAboutText[] =
     "HORALUX Pi loader  Copyright (C) 2026 the HORALUX developers <horalux@example.org>\n"
@@ -19,7 +22,10 @@ const char kAboutText[] =
 
 void InstallOnScreen(void* context, const uint8_t* rgb) {
   auto* screen = static_cast<HostScreen*>(context);
-  // Blue, green, red of each entry; the fourth byte is left as it is.
+  // The picture's entries go into the colour table first (blue, green, red;
+  // the fourth byte is not written here). SetScreenPalette then writes the
+  // same entries again with the fourth byte cleared, so its write is the one
+  // the screen keeps.
   for (int i = 0; i < 256; ++i) {
     screen->colorTable[i].rgbBlue = rgb[3 * i + 2];
     screen->colorTable[i].rgbGreen = rgb[3 * i + 1];
@@ -33,9 +39,10 @@ void RefreshOnScreen(void* context) { RefreshScreen(static_cast<HostScreen*>(con
 
 HORALUX_EXPORT PiInfo(HostVar* var, const char* fileName, int32_t, int32_t) {
   return GuardExport(kPiHeaderNoMemory, [&] {
-    if (var->type != kHostVarInteger) return int32_t{kPiInfoNotInteger};
-    if (var->dim1 < 2) return int32_t{kPiInfoTooSmall};
-    return PiReadHeader(fileName, static_cast<int32_t*>(var->data));
+    const ScriptVarView size = ViewOfVar(var);
+    if (!IsIntegerVar(size)) return kHostWrongVarType;
+    if (IntegerCount(size) < kPiInfoElements) return kHostBadArgument;
+    return PiReadHeader(fileName, IntegerElements(size));
   });
 }
 

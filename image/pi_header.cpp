@@ -42,8 +42,8 @@ uint32_t FindByte(const uint8_t* bytes, uint32_t from, uint32_t end, uint8_t val
 
 // Three bits of green, three of red, two of blue.
 uint8_t Expand3(uint32_t v) { return static_cast<uint8_t>((v << 5) | (v << 2) | (v >> 1)); }
-}  // namespace
 
+// The two palettes used when a file stores none.
 void PiFillDefaultPalette256() {
   for (uint32_t i = 0; i < 256; ++i) {
     piPalette[i][0] = Expand3((i >> 2) & 7);
@@ -56,6 +56,7 @@ void PiFillDefaultPalette16() {
   std::memcpy(piPalette, kPalette16, sizeof kPalette16);
   std::memset(piPalette[16], 0, sizeof piPalette - sizeof kPalette16);
 }
+}  // namespace
 
 int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   piColorCount = 0;

@@ -15,9 +15,15 @@ enum : int32_t {
 constexpr uint32_t kPiProbeBytes = 65536;
 
 // Results of the last header read; every read overwrites them.
-extern int32_t piColorCount;      // 16 or 256; 0 after a read that failed early
-extern uint8_t piPalette[256][3]; // red, green, blue
-extern int32_t piDataStart;       // file offset of the first compressed byte
+// 16 or 256, 0 after a read that failed early; the stream's colour lists
+// (pi_stream.cpp) are built for it.
+extern int32_t piColorCount;
+// Red, green, blue; the decoder (pi_decode.cpp) writes full-colour pixels
+// and installs palettes from it.
+extern uint8_t piPalette[256][3];
+// File offset of the first compressed byte, where the stream (pi_stream.cpp)
+// starts reading.
+extern int32_t piDataStart;
 
 // Reads the header of fileName. size[0] and size[1] receive width and height
 // (both -1 when the read fails before they are known). On kPiHeaderOk
@@ -27,7 +33,3 @@ int32_t PiReadHeader(const char* fileName, int32_t* size);
 // Reads the header from bytes already in memory (count of them, at most
 // kPiProbeBytes are looked at); the same rules as PiReadHeader.
 int32_t PiParseHeader(const uint8_t* bytes, uint32_t count, int32_t* size);
-
-// The two palettes used when a file stores none.
-void PiFillDefaultPalette16();
-void PiFillDefaultPalette256();

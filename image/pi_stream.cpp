@@ -2,18 +2,19 @@
 
 #include <cstring>
 
+#include "fileio/file_reader.h"
 #include "image/pi_header.h"
 #include "image/pi_memory.h"
-
-FileHandle piFile;
-uint8_t* piInput = nullptr;
-uint32_t piInputCount = 0;
-uint32_t piInputPos = 0;
-uint8_t piBitByte = 0;
-int32_t piBitsLeft = 0;
-uint8_t* piColorLists[256] = {};
+#include "image/pi_testing.h"
 
 namespace {
+FileHandle piFile;
+uint8_t* piInput = nullptr;       // the current block
+uint32_t piInputCount = 0;        // bytes the last read delivered
+uint32_t piInputPos = 0;          // next byte to take
+uint8_t piBitByte = 0;            // next bit is its top bit
+int32_t piBitsLeft = 0;           // 0 to 8
+uint8_t* piColorLists[256] = {};
 uint8_t* piColorListBlock = nullptr;
 
 // The input has ended once the file is closed while reading; from then on
@@ -176,4 +177,10 @@ int32_t PiReadColor(int32_t previous) {
   std::memmove(list + at, list + at + 1, static_cast<size_t>(code - 1));
   list[n - 1] = color;
   return color;
+}
+
+bool PiInputFileIsOpen() { return piFile.IsOpen(); }
+bool PiInputBlockHeld() { return piInput != nullptr; }
+const uint8_t* PiColorList(int32_t color) {
+  return color >= 0 && color < 256 ? piColorLists[color] : nullptr;
 }

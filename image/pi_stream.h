@@ -1,14 +1,14 @@
 #pragma once
 // The Pi bit stream: file input in 65,536-byte blocks, the bit reader, the
 // position, length and colour codes, and the move-to-front colour lists.
-// One decode at a time; the state is module-wide.
+// One decode at a time; the state is module-wide and private to
+// pi_stream.cpp (tests see it through image/pi_testing.h).
 #include <cstdint>
 
-#include "fileio/file_reader.h"
-
 constexpr uint32_t kPiBlockBytes = 65536;
-// The colour lists' block: 256 lists of up to 256 entries, plus room for the
-// table of list starts that the format's own layout keeps beside them.
+// The colour lists' block, the same size whatever the colour count: 256 lists
+// of up to 256 entries and 1,024 bytes more, the room a table of the lists'
+// starts takes in 32-bit memory (that table is kept apart, in pi_stream.cpp).
 constexpr uint32_t kPiColorListBytes = 66560;
 
 // Results of the reads below; no valid result is negative.
@@ -24,14 +24,6 @@ enum : int32_t {
   kPiInputNoData = -2,     // the first block cannot be read or is empty
   kPiInputNoMemory = -3,   // the input block cannot be had
 };
-
-extern FileHandle piFile;
-extern uint8_t* piInput;       // the current block
-extern uint32_t piInputCount;  // bytes the last read delivered
-extern uint32_t piInputPos;    // next byte to take
-extern uint8_t piBitByte;      // next bit is its top bit
-extern int32_t piBitsLeft;     // 0 to 8
-extern uint8_t* piColorLists[256];
 
 // Opens fileName again and reads its first block; reading starts at
 // piDataStart.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "image/bmp_layout.h"
+#include "tests/cases/bmp_cases.h"
 #include "tests/fixtures/bmp_writer.h"
 
 namespace {
@@ -218,36 +219,33 @@ TEST(BmpFitLayout, PlacesMasksTableAndPixelsAfterTheInfoHeader) {
 // ------------------------------------------------------------ depths and screens
 
 TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
-  for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
-    for (bool paletteScreen : {false, true}) {
-      SCOPED_TRACE(std::to_string(depth) + (paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
-      const BmpImage image = BmpPattern(13, 7, depth);  // odd width: partial bytes and padding
-      SimScreen screen(20, 10, paletteScreen);
-      PaletteLog palette;
-      const int32_t status = Load(WriteBmp(image), screen, palette);
-      if (paletteScreen && depth > 8) {
-        EXPECT_EQ(status, kBmpNeedsFullColour) << Describe(status);
-        EXPECT_TRUE(screen.AllUntouched());
-        EXPECT_EQ(palette.calls, 0);
-        EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill));
-        continue;
-      }
-      ASSERT_EQ(status, kBmpLoaded) << Describe(status);
-      ExpectImage(image, screen);
-      EXPECT_TRUE(screen.Untouched(13, 0)) << "right of the image";
-      EXPECT_TRUE(screen.Untouched(0, 7)) << "below the image";
-      EXPECT_TRUE(screen.GuardsIntact());
-      if (paletteScreen) {
-        EXPECT_EQ(palette.calls, 1);
-        EXPECT_EQ(palette.count, 1 << depth);
-        EXPECT_EQ(palette.rgb, RgbTriples(image));
-        const size_t used = 3u << depth;
-        EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + used), RgbTriples(image));
-        EXPECT_EQ(palette.buffer[used], kPaletteFill) << "nothing past 3 x 2^D bytes";
-      } else {
-        EXPECT_EQ(palette.calls, 0);
-        EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << "buffer untouched";
-      }
+  for (const BmpDepthCase& c : BmpDepthCases()) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
+    const BmpImage image = BmpPattern(13, 7, c.depth);  // odd width: partial bytes and padding
+    SimScreen screen(20, 10, c.paletteScreen);
+    PaletteLog palette;
+    const int32_t status = Load(WriteBmp(image), screen, palette);
+    ASSERT_EQ(status, c.status) << Describe(status);
+    if (status != kBmpLoaded) {
+      EXPECT_TRUE(screen.AllUntouched());
+      EXPECT_EQ(palette.calls, 0);
+      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill));
+      continue;
+    }
+    ExpectImage(image, screen);
+    EXPECT_TRUE(screen.Untouched(13, 0)) << "right of the image";
+    EXPECT_TRUE(screen.Untouched(0, 7)) << "below the image";
+    EXPECT_TRUE(screen.GuardsIntact());
+    if (c.paletteScreen) {
+      EXPECT_EQ(palette.calls, 1);
+      EXPECT_EQ(palette.count, 1 << c.depth);
+      EXPECT_EQ(palette.rgb, RgbTriples(image));
+      const size_t used = 3u << c.depth;
+      EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + used), RgbTriples(image));
+      EXPECT_EQ(palette.buffer[used], kPaletteFill) << "nothing past 3 x 2^D bytes";
+    } else {
+      EXPECT_EQ(palette.calls, 0);
+      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << "buffer untouched";
     }
   }
 }
@@ -285,29 +283,8 @@ TEST(BmpLoad, SixteenBitWordsExpandAsDocumented) {
 }
 
 TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
-  struct Case {
-    uint16_t depth;
-    uint32_t red, green, blue;
-    int32_t status;
-  } cases[] = {
-      {16, 0xF800, 0x7E0, 0x1F, kBmpLoaded},     // 5-6-5
-      {16, 0x7C00, 0x3E0, 0x1F, kBmpLoaded},     // 5-5-5
-      {32, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},
-      {24, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},  // copied byte-wise all the same
-      {32, 0x7C00, 0x7E0, 0x1F, kBmpLoaded},     // masks only choose 5-5-5/5-6-5
-      {16, 0xFF0000, 0x3E0, 0x1F, kBmpLoaded},   // mixed sets pass
-      {16, 0xF00, 0xF0, 0xF, kBmpBadLayout},
-      {16, 0xF801, 0x7E0, 0x1F, kBmpBadLayout},  // red alone wrong
-      {16, 0xF800, 0x7E1, 0x1F, kBmpBadLayout},  // green alone wrong
-      {16, 0xF800, 0x7E0, 0x3F, kBmpBadLayout},  // blue alone wrong
-      {16, 0xF800, 0, 0x1F, kBmpBadLayout},
-  };
-  for (const Case& c : cases) {
-    BmpImage image = BmpPattern(5, 3, c.depth);
-    image.compression = kBmpBitFields;
-    image.masks[0] = c.red;
-    image.masks[1] = c.green;
-    image.masks[2] = c.blue;
+  for (const BmpMaskCase& c : BmpMaskCases()) {
+    const BmpImage image = BmpMaskImage(c);
     SimScreen screen(8, 4, false);
     PaletteLog palette;
     const int32_t status = Load(WriteBmp(image), screen, palette);
@@ -375,52 +352,8 @@ TEST(BmpLoad, LargerInfoHeaderMovesTableAndPixels) {
 // ------------------------------------------------------------ refusals
 
 TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
-  struct Case {
-    const char* what;
-    size_t offset;  // field to bend, or SIZE_MAX to cut the file to `value` bytes
-    uint32_t value;
-    int width;      // field size in bytes: 1, 2 or 4
-    int32_t status;
-  } cases[] = {
-      {"empty file", SIZE_MAX, 0, 0, kBmpTooShort},
-      {"57 bytes", SIZE_MAX, 57, 0, kBmpTooShort},
-      {"not BM", 1, 'N', 1, kBmpNotBmp},
-      {"lower-case bm", 0, 'b', 1, kBmpNotBmp},
-      {"reserved byte 6", 6, 1, 1, kBmpNotBmp},
-      {"reserved byte 7", 7, 1, 1, kBmpNotBmp},
-      {"bfSize 57", kBmpAtFileSize, 57, 4, kBmpSizeTooSmall},
-      {"bfSize 0", kBmpAtFileSize, 0, 4, kBmpSizeTooSmall},
-      {"bfSize 4 GiB", kBmpAtFileSize, UINT32_MAX, 4, kBmpNoMemory},
-      {"bfSize beyond the buffer limit", kBmpAtFileSize, kBmpMaxFileBytes + 1, 4, kBmpNoMemory},
-      {"bfSize below the layout", kBmpAtFileSize, 200, 4, kBmpBadLayout},
-      {"biSize 39", kBmpAtInfoSize, 39, 4, kBmpBadLayout},
-      {"biSize 12 (core header)", kBmpAtInfoSize, 12, 4, kBmpBadLayout},
-      {"biSize beyond the file", kBmpAtInfoSize, 100000, 4, kBmpBadLayout},
-      {"2 bits", kBmpAtBitCount, 2, 2, kBmpBadDepth},
-      {"0 bits", kBmpAtBitCount, 0, 2, kBmpBadDepth},
-      {"64 bits", kBmpAtBitCount, 64, 2, kBmpBadDepth},
-      {"run-length 8-bit", kBmpAtCompression, 1, 4, kBmpBadCompression},
-      {"run-length 4-bit", kBmpAtCompression, 2, 4, kBmpBadCompression},
-      {"JPEG inside", kBmpAtCompression, 4, 4, kBmpBadCompression},
-      {"top-down", kBmpAtHeight, static_cast<uint32_t>(-100), 4, kBmpBadLayout},
-      {"width beyond the file", kBmpAtWidth, 100000, 4, kBmpBadLayout},
-      {"width INT32_MAX", kBmpAtWidth, INT32_MAX, 4, kBmpBadLayout},
-      {"height INT32_MAX", kBmpAtHeight, INT32_MAX, 4, kBmpBadLayout},
-      {"height INT32_MIN", kBmpAtHeight, 0x80000000u, 4, kBmpBadLayout},
-  };
-  const BmpImage image = BmpPattern(9, 6, 8);
-  const std::vector<uint8_t> good = WriteBmp(image);
-  for (const Case& c : cases) {
-    std::vector<uint8_t> bytes = good;
-    if (c.offset == SIZE_MAX) {
-      bytes.resize(c.value);
-    } else if (c.width == 1) {
-      bytes[c.offset] = static_cast<uint8_t>(c.value);
-    } else if (c.width == 2) {
-      PutLe16(bytes, c.offset, static_cast<uint16_t>(c.value));
-    } else {
-      PutLe32(bytes, c.offset, c.value);
-    }
+  for (const BmpRefusalCase& c : BmpRefusalCases()) {
+    const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool paletteScreen : {false, true}) {
       SimScreen screen(12, 8, paletteScreen);
       PaletteLog palette;
@@ -572,24 +505,17 @@ TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
 // ------------------------------------------------------------ placement and clipping
 
 TEST(BmpLoad, PlacementAtTheDrawingPositionPerAxis) {
-  struct Case {
-    int32_t cursorX, cursorY, atX, atY;
-  } cases[] = {
-      {3, 2, 3, 2},    {-1, 2, 0, 2}, {20, 2, 0, 2},  {3, -5, 3, 0},
-      {3, 10, 3, 0},   {19, 9, 19, 9}, {INT32_MIN, INT32_MAX, 0, 0},
-  };
-  const BmpImage image = BmpPattern(3, 2, 24);
-  for (const Case& c : cases) {
-    SimScreen screen(20, 10, false);
+  for (const BmpPlacementCase& c : BmpPlacementCases()) {
+    const BmpImage image = BmpPattern(c.imageW, c.imageH, 24);
+    SimScreen screen(c.screenW, c.screenH, false);
     screen.view().cursorX = c.cursorX;
     screen.view().cursorY = c.cursorY;
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
     SCOPED_TRACE(::testing::Message() << "cursor " << c.cursorX << "," << c.cursorY);
-    for (int32_t y = 0; y < 10; ++y) {
-      for (int32_t x = 0; x < 20; ++x) {
-        const bool inside = x >= c.atX && x < c.atX + 3 && y >= c.atY && y < c.atY + 2;
-        if (inside) {
+    for (int32_t y = 0; y < c.screenH; ++y) {
+      for (int32_t x = 0; x < c.screenW; ++x) {
+        if (BmpPlacedAt(c, x, y)) {
           EXPECT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
         } else {
           EXPECT_TRUE(screen.Untouched(x, y)) << x << "," << y;
@@ -678,54 +604,23 @@ TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
 // ------------------------------------------------------------ header facts
 
 TEST(BmpInfo, SevenFactsAndTheirCodes) {
-  struct Case {
-    uint32_t compression;
-    int32_t code;
-  } cases[] = {{0, 0}, {3, 1}, {2, 2}, {1, 3}, {4, 0xFFFF}, {0xFFFFFFFF, 0xFFFF}};
-  for (const Case& c : cases) {
-    BmpImage image = BmpPattern(321, 7, 8);
-    image.compression = c.compression;
-    image.xPelsPerMeter = 3780;
-    image.yPelsPerMeter = -1;
-    std::vector<uint8_t> bytes = WriteBmp(image);
-    PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(-7));
-    PutLe32(bytes, kBmpAtInfoSize, 12);  // not examined
+  for (const BmpInfoCase& c : BmpInfoCases()) {
+    const std::vector<uint8_t> bytes = BmpInfoFile(c);
     TempFile file(bytes);
     int32_t facts[kBmpInfoFacts] = {};
     ASSERT_EQ(BmpReadInfo(file.path(), facts), kBmpInfoRead) << c.compression;
-    const int32_t want[kBmpInfoFacts] = {c.code, 321, -7, 8, static_cast<int32_t>(bytes.size()), 3780, -1};
+    const std::vector<int32_t> want = BmpInfoFacts(c, bytes.size());
     for (int i = 0; i < kBmpInfoFacts; ++i) EXPECT_EQ(facts[i], want[i]) << "fact " << i << ", compression " << c.compression;
   }
 }
 
 TEST(BmpInfo, FailuresWriteOnlyWhatTheyShould) {
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    int32_t status;
-    int32_t fact4;  // INT32_MIN: untouched
-  };
-  std::vector<uint8_t> good = WriteBmp(BmpPattern(2, 2, 24));
-  std::vector<uint8_t> smallSize = good;
-  PutLe32(smallSize, kBmpAtFileSize, 57);
-  std::vector<uint8_t> notBmp = good;
-  notBmp[7] = 1;
-  std::vector<uint8_t> tiny(good.begin(), good.begin() + 57);
-  std::vector<uint8_t> huge = good;
-  PutLe32(huge, kBmpAtFileSize, 0xFFFFFFF0u);
-  const Case cases[] = {
-      {"bfSize below 58", smallSize, kBmpInfoSizeTooSmall, 57},
-      {"reserved field", notBmp, kBmpInfoNotBmp, INT32_MIN},
-      {"57 bytes", tiny, kBmpInfoTooShort, INT32_MIN},
-      {"empty", {}, kBmpInfoTooShort, INT32_MIN},
-      {"bfSize far beyond the file", huge, kBmpInfoRead, -16},
-  };
-  for (const Case& c : cases) {
+  for (const BmpInfoFailureCase& c : BmpInfoFailureCases()) {
     TempFile file(c.bytes);
     int32_t facts[kBmpInfoFacts];
     for (int32_t& f : facts) f = INT32_MIN;
     EXPECT_EQ(BmpReadInfo(file.path(), facts), c.status) << c.what;
-    EXPECT_EQ(facts[4], c.fact4) << c.what;
+    EXPECT_EQ(facts[4], c.fact4Written ? c.fact4 : INT32_MIN) << c.what;
     if (c.status != kBmpInfoRead) {
       for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_EQ(facts[i], INT32_MIN) << c.what << ", fact " << i;
     }

@@ -9,39 +9,54 @@
 
 #include <unistd.h>
 
+#include "tests/cases/file_reader_cases.h"
+
 namespace {
-class FileReaderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A scratch file of the given bytes, removed afterwards.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::vector<uint8_t>& bytes) {
     char pattern[] = "/tmp/horalux-file-XXXXXX";
     int fd = mkstemp(pattern);
-    ASSERT_GE(fd, 0);
+    EXPECT_GE(fd, 0);
     path_ = pattern;
-    std::vector<unsigned char> bytes(1000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (!bytes.empty()) {
+      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
     close(fd);
-    bytes_ = bytes;
   }
-  void TearDown() override { std::remove(path_.c_str()); }
+  ~ScratchFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
   std::string path_;
-  std::vector<unsigned char> bytes_;
 };
 
-TEST_F(FileReaderTest, ReadsInRequestsUntilTheEnd) {
-  FileHandle file;
-  ASSERT_TRUE(FileOpenRead(path_.c_str(), &file));
-  std::vector<unsigned char> buffer(600);
-  EXPECT_EQ(FileRead(&file, buffer.data(), 600), 600u);
-  EXPECT_EQ(std::vector<unsigned char>(buffer.begin(), buffer.begin() + 600),
-            std::vector<unsigned char>(bytes_.begin(), bytes_.begin() + 600));
-  EXPECT_EQ(FileRead(&file, buffer.data(), 600), 400u) << "the rest of the file";
-  EXPECT_EQ(buffer[0], bytes_[600]);
-  bool failed = true;
-  EXPECT_EQ(FileRead(&file, buffer.data(), 600, &failed), 0u) << "nothing after the end";
-  EXPECT_FALSE(failed) << "the end of a file is no failure";
-  EXPECT_TRUE(FileClose(&file));
-  EXPECT_FALSE(file.IsOpen());
+class FileReaderTest : public ::testing::Test {
+ protected:
+  ScratchFile file_{FileReadPattern(1000)};
+  const std::string path_ = file_.path();
+};
+
+TEST(FileReader, ReadsInRequestsUntilTheEnd) {
+  for (const FileReadCase& c : FileReadCases()) {
+    const std::vector<uint8_t> bytes = FileReadPattern(c.fileBytes);
+    ScratchFile scratch(bytes);
+    FileHandle file;
+    ASSERT_TRUE(FileOpenRead(scratch.path().c_str(), &file)) << c.what;
+    std::vector<uint8_t> buffer(c.request);
+    for (uint32_t at = 0; at < c.fileBytes; at += c.request) {
+      const uint32_t want = c.fileBytes - at < c.request ? c.fileBytes - at : c.request;
+      ASSERT_EQ(FileRead(&file, buffer.data(), c.request), want) << c.what << " at " << at;
+      EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + want),
+                std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + want)) << c.what << " at " << at;
+    }
+    bool failed = true;
+    EXPECT_EQ(FileRead(&file, buffer.data(), c.request, &failed), 0u) << c.what << ": nothing after the end";
+    EXPECT_FALSE(failed) << c.what << ": the end of a file is no failure";
+    EXPECT_TRUE(FileClose(&file)) << c.what;
+    EXPECT_FALSE(file.IsOpen()) << c.what;
+  }
 }
 
 TEST_F(FileReaderTest, RefusesWhatIsNotAnExistingFile) {

@@ -1,8 +1,11 @@
 // The JPEG loader on simulated screens; pixels are compared with libjpeg's own
-// decode of the same file.
+// decode of the same file. The tables of tests/cases/jpeg_cases.h run here
+// and through the exports under Wine.
 #include "image/jpeg_decode.h"
 
 #include <gtest/gtest.h>
+
+#include "image/jpeg_testing.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -13,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/cases/jpeg_cases.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -81,16 +85,7 @@ struct FakeScreen {
       const uint8_t* p = screen.Pixel(x, y);
       int ix = x - x0, iy = y - y0;
       uint8_t want[3] = {kUntouched, kUntouched, kUntouched};
-      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) {
-        const uint8_t* s = ref.samples.data() + (static_cast<size_t>(iy) * ref.width + ix) * ref.components;
-        if (ref.components == 1) {
-          want[0] = want[1] = want[2] = s[0];
-        } else {
-          want[0] = s[2];
-          want[1] = s[1];
-          want[2] = s[0];
-        }
-      }
+      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) JpegExpectedBgr(ref, ix, iy, want);
       if (std::memcmp(p, want, 3) != 0) {
         return ::testing::AssertionFailure()
                << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
@@ -116,42 +111,10 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
   return a;
 }
 
-std::vector<uint8_t> Filler(size_t count) {
-  std::vector<uint8_t> bytes(count);
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>('a' + i % 26);
-  return bytes;
-}
-
-std::vector<uint8_t> Text40() {
-  std::string text = "This is a plain text file, not a JPEG.\r\n";
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
-  struct Case {
-    const char* name;
-    JpegKind kind;
-    int imageW, imageH, screenW, screenH, cursorX, cursorY, placedX, placedY;
-  };
-  const Case cases[] = {
-      {"baseline at origin", JpegKind::kBaseline, 64, 48, 64, 48, 0, 0, 0, 0},
-      {"baseline placed", JpegKind::kBaseline, 30, 20, 61, 45, 7, 11, 7, 11},
-      {"progressive placed", JpegKind::kProgressive, 33, 17, 50, 40, 3, 5, 3, 5},
-      {"grey placed", JpegKind::kGrey, 29, 31, 41, 50, 2, 9, 2, 9},
-      {"cut at the right edge", JpegKind::kBaseline, 40, 10, 45, 30, 30, 4, 30, 4},
-      {"cut at the bottom", JpegKind::kProgressive, 20, 40, 30, 30, 1, 25, 1, 25},
-      {"negative position taken as 0", JpegKind::kBaseline, 16, 16, 30, 30, -1, -5, 0, 0},
-      {"position past the screen taken as 0", JpegKind::kGrey, 16, 16, 30, 30, 30, 31, 0, 0},
-      {"one pixel", JpegKind::kBaseline, 1, 1, 3, 3, 2, 2, 2, 2},
-      {"wider and taller than the screen", JpegKind::kBaseline, 90, 70, 31, 23, 0, 0, 0, 0},
-  };
   TempFiles files;
-  for (const Case& c : cases) {
-    JpegFixture fixture;
-    fixture.width = c.imageW;
-    fixture.height = c.imageH;
-    fixture.kind = c.kind;
-    std::vector<uint8_t> stream = WriteJpeg(fixture);
+  for (const JpegDrawCase& c : JpegDrawCases()) {
+    std::vector<uint8_t> stream = JpegOf(c.kind, c.imageW, c.imageH);
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok) << c.name;
     std::string path = files.Write(stream);
@@ -161,8 +124,8 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
     EXPECT_EQ(OpenFileCount(), fds) << c.name << ": the file stays open";
     EXPECT_TRUE(ShowsReference(screen, c.placedX, c.placedY, ref, ref.height)) << c.name;
     EXPECT_TRUE(PaddingUntouched(screen)) << c.name;
-    EXPECT_EQ(jpegTarget.components, JpegKindComponents(c.kind)) << c.name;
-    EXPECT_EQ(jpegTarget.rowsDone, std::min(c.imageH, c.screenH - c.placedY)) << c.name;
+    EXPECT_EQ(JpegTargetForTesting().components, JpegKindComponents(c.kind)) << c.name;
+    EXPECT_EQ(JpegTargetForTesting().rowsDone, std::min(c.imageH, c.screenH - c.placedY)) << c.name;
   }
 }
 
@@ -196,7 +159,7 @@ TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(JpegLoadIntoView(screen.View(3, 4), path.c_str(), 0, 0), kJpegOk);
   EXPECT_EQ(screen.bytes, before);
-  EXPECT_EQ(jpegTarget.rowsDone, fixture.height) << "rows count though nothing is drawn";
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, fixture.height) << "rows count though nothing is drawn";
 }
 
 TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
@@ -220,7 +183,7 @@ TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
   std::string path = files.Write(stream);
   FakeScreen screen(24, 30);
   ASSERT_EQ(JpegLoadIntoView(screen.View(2, 21), path.c_str(), 0, 0), kJpegOk);
-  EXPECT_EQ(jpegTarget.rowsDone, 9);
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, 9);
   EXPECT_TRUE(ShowsReference(screen, 2, 21, ref, 9));
 
   // The sink sees one row more than fits (its "stop"), never the whole picture.
@@ -241,14 +204,14 @@ TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
 
 TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
   FakeScreen screen(4, 3);
-  jpegTarget = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
+  JpegTargetForTesting() = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
   const uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   EXPECT_EQ(JpegPutRow(row, 5), 0);  // row 1 from the top, columns 1..3
   EXPECT_EQ(JpegPutRow(row + 3, 5), 0);
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(JpegPutRow(row, 5), 1) << "the limit is reached";
   EXPECT_EQ(screen.bytes, before);
-  EXPECT_EQ(jpegTarget.rowsDone, 2);
+  EXPECT_EQ(JpegTargetForTesting().rowsDone, 2);
   const uint8_t* p = screen.Pixel(1, 1);
   EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7}));
   p = screen.Pixel(1, 2);
@@ -270,27 +233,17 @@ TEST(JpegLoad, EmptyScreenTakesNothing) {
 
 TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
   TempFiles files;
-  JpegFixture fixture;
-  fixture.width = 48;
-  fixture.height = 40;
-  fixture.quality = 60;
+  const JpegFixture fixture = JpegOptionFixture();
   std::vector<uint8_t> stream = WriteJpeg(fixture);
   std::string path = files.Write(stream);
-  JpegReference slow = DecodeJpegReference(stream, kSlow);
-  JpegReference fast = DecodeJpegReference(stream, kFast);
-  JpegReference exact = DecodeJpegReference(stream, kFloat);
-  ASSERT_NE(slow.samples, fast.samples) << "the picture must tell the methods apart";
-  ASSERT_NE(slow.samples, exact.samples) << "the picture must tell the methods apart";
-  struct Case {
-    int32_t option;
-    const JpegReference* expected;
-  };
-  const Case cases[] = {{0, &slow}, {1, &slow}, {2, &fast}, {3, &exact}, {4, &slow},
-                        {0x12, &fast}, {0x13, &exact}, {0x7F1, &slow}, {0xF, &slow}, {-14, &fast}};
-  for (const Case& c : cases) {
+  const JpegReference references[] = {DecodeJpegReference(stream, kSlow), DecodeJpegReference(stream, kFast),
+                                      DecodeJpegReference(stream, kFloat)};
+  ASSERT_NE(references[kSlow].samples, references[kFast].samples) << "the picture must tell the methods apart";
+  ASSERT_NE(references[kSlow].samples, references[kFloat].samples) << "the picture must tell the methods apart";
+  for (const JpegOptionCase& c : JpegOptionCases()) {
     FakeScreen screen(fixture.width, fixture.height);
     EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), c.option, 0), kJpegOk);
-    EXPECT_TRUE(ShowsReference(screen, 0, 0, *c.expected, fixture.height)) << "option " << c.option;
+    EXPECT_TRUE(ShowsReference(screen, 0, 0, references[c.dctMethod], fixture.height)) << "option " << c.option;
   }
 }
 
@@ -301,7 +254,7 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   jfif.height = 13;
   std::vector<uint8_t> stream = WriteJpeg(jfif);
   JpegReference ref = DecodeJpegReference(stream);
-  std::string behind = files.Write(Concat(Filler(3000), stream));
+  std::string behind = files.Write(Concat(JpegFiller(3000), stream));
   EXPECT_EQ(FindJfifOffset(behind.c_str()), 3000);
   for (int32_t offset : {-1, 3000}) {
     FakeScreen screen(30, 20);
@@ -321,7 +274,7 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   EXPECT_TRUE(ShowsReference(screen, 0, 0, DecodeJpegReference(exifStream), jfif.height));
 
   // Behind other data but without JFIF: the search gives 0, not a JPEG there.
-  std::string hidden = files.Write(Concat(Filler(3000), exifStream));
+  std::string hidden = files.Write(Concat(JpegFiller(3000), exifStream));
   FakeScreen other(30, 20);
   EXPECT_EQ(JpegLoadIntoView(other.View(), hidden.c_str(), 0, -1), kJpegBadStream);
 }
@@ -329,11 +282,11 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
 TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
   const uint8_t id[] = {'J', 'F', 'I', 'F', 0};
   auto with = [&](size_t size, size_t at) {
-    std::vector<uint8_t> bytes = Filler(size);
+    std::vector<uint8_t> bytes = JpegFiller(size);
     std::memcpy(bytes.data() + at, id, sizeof id);
     return bytes;
   };
-  std::vector<uint8_t> noZero = Filler(200);
+  std::vector<uint8_t> noZero = JpegFiller(200);
   std::memcpy(noZero.data() + 50, "JFIFx", 5);
   struct Case {
     const char* name;
@@ -341,8 +294,8 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"63 bytes", Filler(63), kJpegSearchFailed},
-      {"64 bytes without the identifier", Filler(64), 0},
+      {"63 bytes", JpegFiller(63), kJpegSearchFailed},
+      {"64 bytes without the identifier", JpegFiller(64), 0},
       {"identifier at 3", with(100, 3), kJpegSearchFailed},
       {"identifier at 5", with(100, 5), kJpegSearchFailed},
       {"identifier at 6", with(100, 6), 0},
@@ -367,34 +320,21 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
 // Every failure of both calls: status, untouched screen or zero size, no open file.
 TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
   TempFiles files;
-  std::vector<uint8_t> stream = WriteJpeg(JpegFixture());
-  std::string text = files.Write(Text40());
+  std::vector<uint8_t> stream = JpegFailureStream();
+  std::string text = files.Write(JpegText40());
   std::string jpeg = files.Write(stream);
   std::string empty = files.Write({});
-  struct Case {
-    const char* name;
-    std::string path;
-    int32_t offset;
-    int32_t load, size;
-  };
-  const Case cases[] = {
-      {"missing file", files.Missing(), 0, kJpegCannotOpen, kJpegCannotOpen},
-      {"missing file, searched", files.Missing(), -1, kJpegCannotOpen, kJpegCannotOpen},
-      {"40-byte text, searched", text, -1, kJpegSearchFailed, kJpegSearchFailed},
-      {"40-byte text", text, 0, kJpegBadStream, kJpegBadHeader},
-      {"empty file", empty, 0, kJpegBadStream, kJpegBadHeader},
-      {"offset past the end", jpeg, static_cast<int32_t>(stream.size()) + 100, kJpegBadStream,
-       kJpegBadHeader},
-      {"offset into the stream", jpeg, 1, kJpegBadStream, kJpegBadHeader},
-  };
-  for (const Case& c : cases) {
+  for (const JpegFailureCase& c : JpegFailureCases()) {
+    const std::string paths[] = {files.Missing(), text, empty, jpeg};
+    const std::string& path = paths[static_cast<int>(c.file)];
+    const int32_t offset = JpegFailureOffset(c, stream.size());
     FakeScreen screen(16, 16);
     std::vector<uint8_t> before = screen.bytes;
     int fds = OpenFileCount();
-    EXPECT_EQ(JpegLoadIntoView(screen.View(), c.path.c_str(), 0, c.offset), c.load) << c.name;
+    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, offset), c.load) << c.name;
     EXPECT_EQ(screen.bytes, before) << c.name;
     int32_t width = 7, height = 7;
-    EXPECT_EQ(JpegSizeOfFile(c.path.c_str(), c.offset, &width, &height), c.size) << c.name;
+    EXPECT_EQ(JpegSizeOfFile(path.c_str(), offset, &width, &height), c.size) << c.name;
     EXPECT_EQ(width, 0) << c.name;
     EXPECT_EQ(height, 0) << c.name;
     EXPECT_EQ(OpenFileCount(), fds) << c.name;
@@ -484,25 +424,8 @@ TEST(JpegDecode, StepResults) {
 
 TEST(JpegSize, ReportsWidthAndHeight) {
   TempFiles files;
-  struct Case {
-    JpegKind kind;
-    int width, height;
-    size_t before;  // other data in front of the stream
-    int32_t offset;
-  };
-  const Case cases[] = {
-      {JpegKind::kBaseline, 37, 23, 0, 0},     {JpegKind::kProgressive, 5, 300, 0, -1},
-      {JpegKind::kGrey, 1, 1, 0, 0},           {JpegKind::kCmyk, 19, 7, 0, 0},
-      {JpegKind::kBaseline, 70, 9, 3000, -1},  {JpegKind::kBaseline, 70, 9, 3000, 3000},
-      {JpegKind::kBaseline, 2000, 3, 0, 0},
-  };
-  for (const Case& c : cases) {
-    JpegFixture fixture;
-    fixture.kind = c.kind;
-    fixture.width = c.width;
-    fixture.height = c.height;
-    fixture.jfif = c.kind != JpegKind::kCmyk;
-    std::string path = files.Write(Concat(Filler(c.before), WriteJpeg(fixture)));
+  for (const JpegSizeCase& c : JpegSizeCases()) {
+    std::string path = files.Write(JpegSizeFile(c));
     int32_t width = 0, height = 0;
     int fds = OpenFileCount();
     EXPECT_EQ(JpegSizeOfFile(path.c_str(), c.offset, &width, &height), kJpegOk) << c.width;

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "image/pi_header.h"
-#include "image/pi_memory.h"
+#include "image/pi_testing.h"
+#include "tests/cases/pi_cases.h"
 #include "tests/native/pi_test_files.h"
 
 namespace {
@@ -301,29 +302,12 @@ TEST(PiDecode, OverlongLengthStopsDecoding) {
 
 TEST(PiLoad, FailuresLeaveTheScreenAlone) {
   PiScratch scratch;
-  auto withWidth = [&](int32_t w) {
-    PiPicture picture = PiMakePicture(PiPattern::kColumns, w, 2, 16, 1);
-    return scratch.Write("w" + std::to_string(w) + ".pi", PiEncodeFile(picture, PiRandomPalette(16, 1)));
-  };
-  std::vector<uint8_t> text(400, 'a');
-  std::vector<uint8_t> headerOnly = PiEncodeHeader(8, 8, 16, PiRandomPalette(16, 1));
-  headerOnly.push_back(0xFF);  // one byte of data, the file's last: no seed colours
-  struct Case {
-    const char* what;
-    std::string path;
-    int32_t status;
-  } cases[] = {
-      {"missing file", scratch.Missing(), kPiLoadCannotRead},
-      {"text file", scratch.Write("text.txt", text), kPiLoadNotPi},
-      {"width 2", withWidth(2), kPiLoadBadWidth},
-      {"width 8193", withWidth(8193), kPiLoadBadWidth},
-      {"no seed colours", scratch.Write("seedless.pi", headerOnly), kPiLoadNoData},
-  };
-  for (const Case& c : cases) {
+  for (const PiLoadFailureCase& c : PiLoadFailureCases()) {
+    const std::string path = c.missing ? scratch.Missing() : scratch.Write("f.pi", c.bytes);
     PiTestScreen screen(16, 16, true);
     std::vector<uint8_t> before = screen.bytes;
     std::vector<uint8_t> palette(768, 0xEE);
-    EXPECT_EQ(screen.Load(c.path, 0, palette.data()), c.status) << c.what;
+    EXPECT_EQ(screen.Load(path, 0, palette.data()), c.status) << c.what;
     EXPECT_EQ(screen.bytes, before) << c.what;
     EXPECT_EQ(palette, std::vector<uint8_t>(768, 0xEE)) << c.what;
     EXPECT_EQ(screen.installs + screen.refreshes, 0) << c.what;
@@ -332,17 +316,21 @@ TEST(PiLoad, FailuresLeaveTheScreenAlone) {
 }
 
 TEST(PiDecode, ReopenAndDataFailuresLeaveTheViewAlone) {
+  // A load leaves the header of its file behind; PiDecode then decodes
+  // whatever file it is given with that size and colour count.
   PiScratch scratch;
-  piWidth = 8;
-  piHeight = 8;
-  piColorCount = 16;
-  piDataStart = 0;
+  PiPicture picture = PiMakePicture(PiPattern::kColumns, 8, 8, 16, 1);
+  PiTestScreen loaded(8, 8, true);
+  ASSERT_EQ(loaded.Load(scratch.Write("8.pi", PiEncodeFile(picture, PiRandomPalette(16, 1)))), kPiLoadOk);
   PiTestScreen screen(8, 8, true);
   std::vector<uint8_t> before = screen.bytes;
   EXPECT_EQ(PiDecode(scratch.Missing().c_str(), screen.view, 0), kPiLoadCannotReopen);
   EXPECT_EQ(PiDecode(scratch.Write("empty.pi", {}).c_str(), screen.view, 0), kPiLoadNoData);
-  piWidth = 8193;
-  EXPECT_EQ(PiDecode(scratch.Write("data.pi", {0xAA, 0xAA, 0xAA}).c_str(), screen.view, 0),
+  // A refused load still leaves its width behind.
+  PiPicture wide = PiMakePicture(PiPattern::kColumns, 8193, 1, 16, 1);
+  PiTestScreen refused(8, 8, true);
+  ASSERT_EQ(refused.Load(scratch.Write("8193.pi", PiEncodeFile(wide, PiRandomPalette(16, 1)))), kPiLoadBadWidth);
+  EXPECT_EQ(PiDecode(scratch.Write("data.pi", std::vector<uint8_t>(100, 0xAA)).c_str(), screen.view, 0),
             kPiLoadBadWidth) << "never decodes a width the seed area has no room for";
   EXPECT_EQ(screen.bytes, before);
 }
@@ -371,30 +359,21 @@ TEST(PiLoad, WidthThreeAndHeightZeroLoad) {
 }
 
 TEST(PiLoad, FlagsPlaceAndRefresh) {
-  PiPicture picture = PiMakePicture(PiPattern::kNoise, 8, 6, 16, 5);
-  for (uint8_t& v : picture.indices) v = static_cast<uint8_t>(1 + v % 15);  // never the cleared 0
+  const PiPicture picture = PiFlagsPicture();
   PiScratch scratch;
   std::string path = scratch.Write("f.pi", PiEncodeFile(picture, PiRandomPalette(16, 5)));
-  struct Case {
-    int32_t flags, cursorX, cursorY, x0, y0, refreshes;
-  } cases[] = {
-      {0x00, 10, 20, 0, 0, 1},    {0x10, 10, 20, 10, 20, 1}, {0x01, 10, 20, 0, 0, 0},
-      {0x08, 10, 20, 0, 0, 0},    {0x11, 10, 20, 10, 20, 0}, {0x80, 3, 4, 3, 4, 1},
-      {0x10, 40, 20, 0, 20, 1},   // cursorX equal to the width
-      {0x10, -1, 30, 0, 30, 1},   {0x10, 5, 31, 5, 0, 1},    {0x100, 10, 20, 0, 0, 1},
-  };
-  for (const Case& c : cases) {
-    PiTestScreen screen(40, 31, true, 0);
+  for (const PiFlagsCase& c : PiFlagsCases()) {
+    PiTestScreen screen(kPiFlagsScreenW, kPiFlagsScreenH, true, 0);
     screen.view.cursorX = c.cursorX;
     screen.view.cursorY = c.cursorY;
     ASSERT_EQ(screen.Load(path, c.flags), kPiLoadOk) << c.flags;
     EXPECT_EQ(screen.refreshes, c.refreshes) << "flags " << c.flags;
     int wrong = 0, outside = 0;
-    for (int32_t y = 0; y < 31; ++y) {
-      for (int32_t x = 0; x < 40; ++x) {
-        bool inside = x >= c.x0 && x < c.x0 + 8 && y >= c.y0 && y < c.y0 + 6;
+    for (int32_t y = 0; y < kPiFlagsScreenH; ++y) {
+      for (int32_t x = 0; x < kPiFlagsScreenW; ++x) {
+        bool inside = x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
         uint8_t v = *screen.At(x, y);
-        if (inside && v != picture.indices[static_cast<size_t>(y - c.y0) * 8 + (x - c.x0)]) ++wrong;
+        if (inside && v != picture.indices[static_cast<size_t>(y - c.y0) * kPiFlagsImageW + (x - c.x0)]) ++wrong;
         if (!inside && v != 0) ++outside;
       }
     }
@@ -431,19 +410,11 @@ TEST(PiLoad, ClipsAtTheRightAndBottomAndShowsTheTopLeftPart) {
 }
 
 TEST(PiLoad, SixteenColoursWithoutPalette) {
-  PiPicture picture;
-  picture.width = 4;
-  picture.height = 2;
-  picture.indices = {9, 2, 15, 8, 0, 1, 7, 12};
-  PiHeaderOptions header;
-  header.storePalette = false;
   PiScratch scratch;
-  std::vector<uint8_t> file = PiEncodeFile(picture, {}, header);
-  // Room for the palette that is not there: the header test asks for it anyway.
-  file.resize(file.size() + 48, 0);
-  std::string path = scratch.Write("np.pi", file);
+  std::string path = scratch.Write("np.pi", PiDefaultColourFile());
+  const int32_t w = static_cast<int32_t>(PiDefaultColourCases().size());
 
-  PiTestScreen indexed(4, 2, true);
+  PiTestScreen indexed(w, 1, true);
   std::vector<uint8_t> buffer(800, 0xEE);
   ASSERT_EQ(indexed.Load(path, 0, buffer.data()), kPiLoadOk);
   ASSERT_EQ(indexed.installs, 1);
@@ -454,13 +425,16 @@ TEST(PiLoad, SixteenColoursWithoutPalette) {
   EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + 768), indexed.installed);
   EXPECT_EQ(buffer[768], 0xEE) << "768 bytes and no more";
 
-  PiTestScreen colour(4, 2, false);
+  PiTestScreen colour(w, 1, false);
   std::vector<uint8_t> untouched(768, 0xEE);
   ASSERT_EQ(colour.Load(path, 0, untouched.data()), kPiLoadOk);
   EXPECT_EQ(untouched, std::vector<uint8_t>(768, 0xEE)) << "full-colour screens leave the buffer";
-  EXPECT_EQ(std::vector<uint8_t>(colour.At(0, 0), colour.At(0, 0) + 6),
-            (std::vector<uint8_t>{0xFF, 0x00, 0x00, 0x00, 0x00, 0x77}))
-      << "index 9 as blue, green, red, then index 2";
+  for (int32_t x = 0; x < w; ++x) {
+    const PiDefaultColourCase& c = PiDefaultColourCases()[static_cast<size_t>(x)];
+    const uint8_t* bgr = colour.At(x, 0);
+    EXPECT_EQ(uint32_t{bgr[2]} << 16 | uint32_t{bgr[1]} << 8 | bgr[0], c.rgb)
+        << "index " << int{c.index} << " as blue, green, red";
+  }
 }
 
 // Allocation failures: each block the load takes in turn.
@@ -480,14 +454,12 @@ void CountingFree(void* block) {
 class PiMemory : public ::testing::Test {
  protected:
   void SetUp() override {
-    piAllocate = CountingAllocate;
-    piFree = CountingFree;
+    PiSetMemoryForTesting(CountingAllocate, CountingFree);
     blocksOut = 0;
     refusedSize = 0;
   }
   void TearDown() override {
-    piAllocate = nullptr;
-    piFree = nullptr;
+    PiSetMemoryForTesting(nullptr, nullptr);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "image/pi_header.h"
+#include "image/pi_testing.h"
 #include "tests/native/pi_test_files.h"
 
 namespace {
@@ -89,11 +90,11 @@ TEST_F(PiStream, SixteenColourListsMoveToFront) {
   OpenBits(bits);
   EXPECT_EQ(PiReadColor(0), 0) << "code 1 repeats the previous colour";
   EXPECT_EQ(PiReadColor(0), 15) << "code 2 gives the previous colour minus one";
-  EXPECT_EQ(Bytes(piColorLists[0], piColorLists[0] + 16),
+  EXPECT_EQ(Bytes(PiColorList(0), PiColorList(0) + 16),
             (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0, 15}));
   EXPECT_EQ(PiReadColor(0), 15);
   EXPECT_EQ(PiReadColor(0), 0);
-  EXPECT_EQ(Bytes(piColorLists[1], piColorLists[1] + 16),
+  EXPECT_EQ(Bytes(PiColorList(1), PiColorList(1) + 16),
             (Bytes{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1}))
       << "only the previous colour's list changes";
 }
@@ -126,7 +127,7 @@ TEST_F(PiStream, EndInsideACodeIsNeverABit) {
   EXPECT_EQ(PiReadColor(0), 9);
   EXPECT_EQ(PiReadColor(0), kPiEndOfInput);
   EXPECT_EQ(PiReadBits(1), kPiEndOfInput) << "and every read after it";
-  EXPECT_FALSE(piFile.IsOpen()) << "the end closes the file";
+  EXPECT_FALSE(PiInputFileIsOpen()) << "the end closes the file";
   TearDown();
 
   Open({0xFF, 0x00});  // a length prefix of eight ones, then the end
@@ -165,7 +166,7 @@ TEST_F(PiStream, OpenFailures) {
   piDataStart = 0;
   EXPECT_EQ(PiOpenInput(scratch_.Missing().c_str()), kPiInputCannotOpen);
   EXPECT_EQ(PiOpenInput(scratch_.Write("empty", {}).c_str()), kPiInputNoData);
-  EXPECT_EQ(piInput, nullptr) << "the block is freed again";
-  EXPECT_FALSE(piFile.IsOpen());
+  EXPECT_FALSE(PiInputBlockHeld()) << "the block is freed again";
+  EXPECT_FALSE(PiInputFileIsOpen());
 }
 }  // namespace

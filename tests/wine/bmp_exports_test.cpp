@@ -1,5 +1,8 @@
 // _BmpLoad@16 and _BmpInfo@16 through the DLL's exports, on real 24-bit and
-// 8-bit DIB screens, with files from the test BMP writer.
+// 8-bit DIB screens, with files from the test BMP writer. The cases are the
+// native tests' tables (tests/cases/bmp_cases.h); these tests add what only
+// the glue shows: DIB colour tables, palette objects, refresh, open files,
+// the variable checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "testhost/test_host.h"
+#include "tests/cases/bmp_cases.h"
 #include "tests/fixtures/bmp_writer.h"
 
 namespace {
@@ -103,32 +107,36 @@ bool FileIsFree(const std::string& path) {
 
 // ------------------------------------------------------------ _BmpLoad@16
 
-TEST(BmpLoad, EveryDepthIntoAFullColourScreen) {
-  for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
-    TestScreen screen(HiddenScreen(24, 12, false));
-    screen.Fill(1, 2, 3);
-    const BmpImage image = BmpPattern(17, 9, depth);
+TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
+  for (const BmpDepthCase& c : BmpDepthCases()) {
+    SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
+    TestScreen screen(HiddenScreen(24, 12, c.paletteScreen));
+    if (c.paletteScreen) {
+      screen.FillIndex(200);
+    } else {
+      screen.Fill(1, 2, 3);
+    }
+    const std::vector<uint8_t> before = screen.Bytes();
+    const BmpImage image = BmpPattern(17, 9, c.depth);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
-    ASSERT_EQ(loaded.status, 0) << depth << "-bit";
+    ASSERT_EQ(loaded.status, c.status);
+    if (c.status != kBmpLoaded) {
+      EXPECT_EQ(screen.Bytes(), before);
+      EXPECT_EQ(screen.record()->palette, nullptr);
+      EXPECT_EQ(RgbOf(DibColourTable(screen)[5]), 0x050505u) << "the grey ramp stays";
+      EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill));
+      continue;
+    }
     ExpectImage(screen, image);
-    EXPECT_EQ(screen.Rgb(17, 0), 0x030201u) << depth << "-bit: right of the image untouched";
-    EXPECT_EQ(screen.Rgb(0, 9), 0x030201u) << depth << "-bit: below the image untouched";
-    EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill)) << "not touched on full colour";
-    EXPECT_EQ(screen.record()->palette, nullptr);
-  }
-}
-
-TEST(BmpLoad, PaletteDepthsIntoAPaletteScreenInstallTheirTable) {
-  for (uint16_t depth : {1, 4, 8}) {
-    SCOPED_TRACE(std::to_string(depth) + "-bit");
-    TestScreen screen(HiddenScreen(24, 12, true));
-    screen.FillIndex(200);
-    const BmpImage image = BmpPattern(17, 9, depth);
-    const Loaded loaded = LoadInto(screen, WriteBmp(image));
-    ASSERT_EQ(loaded.status, 0);
-    ExpectImage(screen, image);
+    if (!c.paletteScreen) {
+      EXPECT_EQ(screen.Rgb(17, 0), 0x030201u) << "right of the image untouched";
+      EXPECT_EQ(screen.Rgb(0, 9), 0x030201u) << "below the image untouched";
+      EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill)) << "not touched on full colour";
+      EXPECT_EQ(screen.record()->palette, nullptr);
+      continue;
+    }
     EXPECT_EQ(*screen.Pixel(17, 0), 200) << "right of the image untouched";
-    const int entries = 1 << depth;
+    const int entries = 1 << c.depth;
     for (int i = 0; i < entries; ++i) {
       ASSERT_EQ(loaded.paletteBuffer[3 * i], static_cast<uint8_t>(image.table[i] >> 16)) << "red " << i;
       ASSERT_EQ(loaded.paletteBuffer[3 * i + 1], static_cast<uint8_t>(image.table[i] >> 8)) << "green " << i;
@@ -148,82 +156,27 @@ TEST(BmpLoad, PaletteDepthsIntoAPaletteScreenInstallTheirTable) {
   }
 }
 
-TEST(BmpLoad, FullColourFilesOnAPaletteScreenChangeNothing) {
-  for (uint16_t depth : {16, 24, 32}) {
-    TestScreen screen(HiddenScreen(16, 8, true));
-    screen.FillIndex(7);
-    const std::vector<uint8_t> before = screen.Bytes();
-    const Loaded loaded = LoadInto(screen, WriteBmp(BmpPattern(8, 4, depth)));
-    EXPECT_EQ(loaded.status, -512) << depth;
-    EXPECT_EQ(screen.Bytes(), before) << depth;
-    EXPECT_EQ(screen.record()->palette, nullptr) << depth;
-    EXPECT_EQ(RgbOf(DibColourTable(screen)[5]), 0x050505u) << depth;
-    EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill)) << depth;
-  }
-  TestScreen colour(HiddenScreen(8, 4, false));
-  const BmpImage image = BmpPattern(8, 4, 24);
-  ASSERT_EQ(LoadInto(colour, WriteBmp(image)).status, 0) << "the same file on full colour";
-  ExpectImage(colour, image);
-}
-
 TEST(BmpLoad, BitFieldFilesAndTheirMasks) {
-  struct Case {
-    uint16_t depth;
-    uint32_t red, green, blue;
-    int32_t status;
-  } cases[] = {
-      {16, 0xF800, 0x7E0, 0x1F, 0},
-      {16, 0x7C00, 0x3E0, 0x1F, 0},
-      {32, 0xFF0000, 0xFF00, 0xFF, 0},
-      {16, 0xF00, 0xF0, 0xF, -259},
-  };
-  for (const Case& c : cases) {
-    BmpImage image = BmpPattern(9, 5, c.depth);
-    image.compression = 3;
-    image.masks[0] = c.red;
-    image.masks[1] = c.green;
-    image.masks[2] = c.blue;
-    TestScreen screen(HiddenScreen(9, 5, false));
+  for (const BmpMaskCase& c : BmpMaskCases()) {
+    const BmpImage image = BmpMaskImage(c);
+    TestScreen screen(HiddenScreen(8, 4, false));
     screen.Fill(9, 9, 9);
+    const std::vector<uint8_t> before = screen.Bytes();
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
-    ASSERT_EQ(loaded.status, c.status) << std::hex << c.red << " " << c.green << " " << c.blue;
-    if (c.status == 0) {
+    SCOPED_TRACE(::testing::Message() << std::hex << c.depth << "-bit masks " << c.red << " " << c.green << " "
+                                      << c.blue);
+    ASSERT_EQ(loaded.status, c.status);
+    if (c.status == kBmpLoaded) {
       ExpectImage(screen, image);
     } else {
-      EXPECT_EQ(screen.Rgb(0, 0), 0x090909u);
+      EXPECT_EQ(screen.Bytes(), before);
     }
   }
 }
 
-TEST(BmpLoad, RefusalsAndCutFiles) {
-  const BmpImage image = BmpPattern(8, 6, 8);
-  const std::vector<uint8_t> good = WriteBmp(image);
-  struct Case {
-    const char* what;
-    std::vector<uint8_t> bytes;
-    int32_t status;
-    bool drawn;
-  };
-  std::vector<Case> cases;
-  auto bent = [&](const char* what, size_t offset, uint32_t value, int32_t status) {
-    std::vector<uint8_t> bytes = good;
-    PutLe32(bytes, offset, value);
-    cases.push_back({what, bytes, status, false});
-  };
-  bent("run-length 8-bit", kBmpAtCompression, 1, -257);
-  bent("run-length 4-bit", kBmpAtCompression, 2, -257);
-  bent("small bfSize", kBmpAtFileSize, 100, -259);
-  bent("bfSize below 58", kBmpAtFileSize, 57, -4);
-  bent("biSize below 40", kBmpAtInfoSize, 39, -259);
-  bent("top-down", kBmpAtHeight, static_cast<uint32_t>(-1000), -259);
-  bent("bfSize 4 GiB", kBmpAtFileSize, 0xFFFFFFFFu, -16);
-  std::vector<uint8_t> badSignature = good;
-  badSignature[0] = 'X';
-  cases.push_back({"bad signature", badSignature, -3, false});
-  cases.push_back({"57 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 57), -2, false});
-  cases.push_back({"cut after the headers", std::vector<uint8_t>(good.begin(), good.begin() + 14 + 40 + 1024 + 8),
-                   -32, true});
-  for (const Case& c : cases) {
+TEST(BmpLoad, RefusalsChangeNothing) {
+  for (const BmpRefusalCase& c : BmpRefusalCases()) {
+    const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool palette : {false, true}) {
       TestScreen screen(HiddenScreen(8, 6, palette));
       if (palette) {
@@ -232,52 +185,57 @@ TEST(BmpLoad, RefusalsAndCutFiles) {
         screen.Fill(9, 9, 9);
       }
       const std::vector<uint8_t> before = screen.Bytes();
-      const Loaded loaded = LoadInto(screen, c.bytes);
+      const Loaded loaded = LoadInto(screen, bytes);
       EXPECT_EQ(loaded.status, c.status) << c.what;
-      if (!c.drawn) {
-        EXPECT_EQ(screen.Bytes(), before) << c.what;
-        EXPECT_EQ(screen.record()->palette, nullptr) << c.what;
-        EXPECT_EQ(loaded.paletteBuffer[0], kPaletteFill) << c.what;
-        continue;
-      }
-      // The bottom row arrived; the rest reads as zeros: index 0.
-      for (int x = 0; x < 8; ++x) {
-        if (palette) {
-          EXPECT_EQ(*screen.Pixel(x, 5), image.Pixel(x, 5)) << x;
-          EXPECT_EQ(*screen.Pixel(x, 0), 0) << x;
-        } else {
-          EXPECT_EQ(screen.Rgb(x, 5), BmpExpectedRgb(image, x, 5)) << x;
-          EXPECT_EQ(screen.Rgb(x, 0), image.table[0]) << x;
-        }
+      EXPECT_EQ(screen.Bytes(), before) << c.what;
+      EXPECT_EQ(screen.record()->palette, nullptr) << c.what;
+      EXPECT_EQ(loaded.paletteBuffer, std::vector<uint8_t>(1024, kPaletteFill)) << c.what;
+    }
+  }
+}
+
+TEST(BmpLoad, CutFileDrawsWhatArrivedAndReportsIt) {
+  const BmpImage image = BmpPattern(8, 6, 8);
+  const std::vector<uint8_t> good = WriteBmp(image);
+  const std::vector<uint8_t> cut(good.begin(), good.begin() + 14 + 40 + 1024 + 8);  // the bottom row
+  for (bool palette : {false, true}) {
+    TestScreen screen(HiddenScreen(8, 6, palette));
+    if (palette) {
+      screen.FillIndex(9);
+    } else {
+      screen.Fill(9, 9, 9);
+    }
+    EXPECT_EQ(LoadInto(screen, cut).status, kBmpDrawnShort);
+    // The bottom row arrived; the rest reads as zeros: index 0.
+    for (int x = 0; x < 8; ++x) {
+      if (palette) {
+        EXPECT_EQ(*screen.Pixel(x, 5), image.Pixel(x, 5)) << x;
+        EXPECT_EQ(*screen.Pixel(x, 0), 0) << x;
+      } else {
+        EXPECT_EQ(screen.Rgb(x, 5), BmpExpectedRgb(image, x, 5)) << x;
+        EXPECT_EQ(screen.Rgb(x, 0), image.table[0]) << x;
       }
     }
   }
 }
 
 TEST(BmpLoad, PlacementAndClipping) {
-  struct Case {
-    int cursorX, cursorY, atX, atY;
-  } cases[] = {
-      {5, 3, 5, 3},       // inside: at the drawing position, cut at right and bottom
-      {-2, 3, 0, 3},      // outside on x only
-      {5, 40, 5, 0},      // outside on y only
-      {40, -1, 0, 0},
-  };
-  const BmpImage image = BmpPattern(30, 20, 24);
-  for (const Case& c : cases) {
-    TestScreen screen(HiddenScreen(24, 16, false));
+  for (const BmpPlacementCase& c : BmpPlacementCases()) {
+    const BmpImage image = BmpPattern(c.imageW, c.imageH, 24);
+    TestScreen screen(HiddenScreen(c.screenW, c.screenH, false));
     screen.Fill(1, 1, 1);
     screen.record()->cursorX = c.cursorX;
     screen.record()->cursorY = c.cursorY;
     ASSERT_EQ(LoadInto(screen, WriteBmp(image)).status, 0);
     SCOPED_TRACE(::testing::Message() << "cursor " << c.cursorX << "," << c.cursorY);
-    ExpectImage(screen, image, c.atX, c.atY);
-    if (c.atX > 0) {
-      EXPECT_EQ(screen.Rgb(c.atX - 1, c.atY), 0x010101u);
+    int wrong = 0;
+    for (int y = 0; y < c.screenH; ++y) {
+      for (int x = 0; x < c.screenW; ++x) {
+        const uint32_t want = BmpPlacedAt(c, x, y) ? BmpExpectedRgb(image, x - c.atX, y - c.atY) : 0x010101u;
+        if (screen.Rgb(x, y) != want && wrong++ < 5) ADD_FAILURE() << "pixel " << x << "," << y;
+      }
     }
-    if (c.atY > 0) {
-      EXPECT_EQ(screen.Rgb(c.atX, c.atY - 1), 0x010101u);
-    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
@@ -374,23 +332,14 @@ TEST(BmpLoad, NoMemoryForTheFileBuffer) {
 // ------------------------------------------------------------ _BmpInfo@16
 
 TEST(BmpInfo, SevenFactsAndCompressionCodes) {
-  struct Case {
-    uint32_t compression;
-    int32_t code;
-  } cases[] = {{0, 0}, {3, 1}, {2, 2}, {1, 3}, {5, 65535}};
-  for (const Case& c : cases) {
-    BmpImage image = BmpPattern(300, 2, 4);
-    image.compression = c.compression;
-    image.xPelsPerMeter = 3780;
-    image.yPelsPerMeter = 1234;
-    std::vector<uint8_t> bytes = WriteBmp(image);
-    PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(-2));
+  for (const BmpInfoCase& c : BmpInfoCases()) {
+    const std::vector<uint8_t> bytes = BmpInfoFile(c);
     TempDir dir;
     const std::string path = dir.Write("p.bmp", bytes);
     TestVar var = TestVar::Integers(7);
     ASSERT_EQ(CallHoralux("_BmpInfo@16", var.record(), path.c_str()), 0) << c.compression;
-    const int32_t want[7] = {c.code, 300, -2, 4, static_cast<int32_t>(bytes.size()), 3780, 1234};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(var.Int(i), want[i]) << "element " << i;
+    const std::vector<int32_t> want = BmpInfoFacts(c, bytes.size());
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(var.Int(i), want[i]) << "element " << i << ", compression " << c.compression;
     EXPECT_TRUE(var.GuardIntact());
     EXPECT_TRUE(FileIsFree(path));
   }
@@ -413,28 +362,22 @@ TEST(BmpInfo, VariableIsCheckedBeforeTheFileIsOpened) {
 }
 
 TEST(BmpInfo, FileFailures) {
-  std::vector<uint8_t> good = WriteBmp(BmpPattern(2, 2, 24));
-  std::vector<uint8_t> smallSize = good;
-  PutLe32(smallSize, kBmpAtFileSize, 40);
-  std::vector<uint8_t> notBmp = good;
-  notBmp[6] = 1;
   TempDir dir;
-  struct Case {
-    const char* what;
-    std::string path;
-    int32_t status;
-    int32_t element4;
-  } cases[] = {
-      {"missing", dir.PathOf("none.bmp"), -16, -99},
-      {"57 bytes", dir.Write("short.bmp", std::vector<uint8_t>(good.begin(), good.begin() + 57)), -17, -99},
-      {"reserved field", dir.Write("bad.bmp", notBmp), -18, -99},
-      {"bfSize below 58", dir.Write("small.bmp", smallSize), -19, 40},
-  };
-  for (const Case& c : cases) {
+  std::vector<BmpInfoFailureCase> cases = BmpInfoFailureCases();
+  std::vector<std::string> paths;
+  for (const BmpInfoFailureCase& c : cases) paths.push_back(dir.Write("p" + std::to_string(paths.size()) + ".bmp", c.bytes));
+  cases.push_back({"missing", {}, kBmpInfoCannotOpen, false, 0});
+  paths.push_back(dir.PathOf("none.bmp"));
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const BmpInfoFailureCase& c = cases[k];
     TestVar var = TestVar::Integers(7);
     for (int i = 0; i < 7; ++i) var.Int(i) = -99;
-    EXPECT_EQ(CallHoralux("_BmpInfo@16", var.record(), c.path.c_str()), c.status) << c.what;
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(var.Int(i), i == 4 ? c.element4 : -99) << c.what << ", element " << i;
+    EXPECT_EQ(CallHoralux("_BmpInfo@16", var.record(), paths[k].c_str()), c.status) << c.what;
+    EXPECT_EQ(var.Int(4), c.fact4Written ? c.fact4 : -99) << c.what;
+    if (c.status != kBmpInfoRead) {
+      for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_EQ(var.Int(i), -99) << c.what << ", element " << i;
+    }
+    EXPECT_TRUE(var.GuardIntact()) << c.what;
   }
 }
 }  // namespace

@@ -7,32 +7,33 @@
 #include <vector>
 
 #include "testhost/test_host.h"
+#include "tests/cases/file_reader_cases.h"
 
 namespace {
-std::vector<uint8_t> Pattern(size_t n) {
-  std::vector<uint8_t> bytes(n);
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + 1);
-  return bytes;
-}
+std::vector<uint8_t> Pattern(size_t n) { return FileReadPattern(static_cast<uint32_t>(n)); }
 
 TEST(FileReader, ReadsRequestsUntilTheEnd) {
-  TempDir dir;
-  std::vector<uint8_t> bytes = Pattern(70000);
-  std::string path = dir.Write("data.bin", bytes);
-  FileHandle file;
-  ASSERT_TRUE(FileOpenRead(path.c_str(), &file));
-  std::vector<uint8_t> buffer(65536);
-  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 65536u);
-  EXPECT_EQ(buffer[65535], bytes[65535]);
-  EXPECT_EQ(FileRead(&file, buffer.data(), 65536), 70000u - 65536u);
-  EXPECT_EQ(buffer[0], bytes[65536]);
-  bool failed = true;
-  EXPECT_EQ(FileRead(&file, buffer.data(), 65536, &failed), 0u);
-  EXPECT_FALSE(failed) << "the end of a file is no failure";
-  EXPECT_TRUE(FileClose(&file));
-  EXPECT_EQ(FileRead(&file, buffer.data(), 1, &failed), 0u);
-  EXPECT_TRUE(failed) << "a closed handle cannot be read";
-  EXPECT_FALSE(file.IsOpen());
+  for (const FileReadCase& c : FileReadCases()) {
+    TempDir dir;
+    const std::vector<uint8_t> bytes = FileReadPattern(c.fileBytes);
+    std::string path = dir.Write("data.bin", bytes);
+    FileHandle file;
+    ASSERT_TRUE(FileOpenRead(path.c_str(), &file)) << c.what;
+    std::vector<uint8_t> buffer(c.request);
+    for (uint32_t at = 0; at < c.fileBytes; at += c.request) {
+      const uint32_t want = c.fileBytes - at < c.request ? c.fileBytes - at : c.request;
+      ASSERT_EQ(FileRead(&file, buffer.data(), c.request), want) << c.what << " at " << at;
+      EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + want),
+                std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + want)) << c.what << " at " << at;
+    }
+    bool failed = true;
+    EXPECT_EQ(FileRead(&file, buffer.data(), c.request, &failed), 0u) << c.what;
+    EXPECT_FALSE(failed) << c.what << ": the end of a file is no failure";
+    EXPECT_TRUE(FileClose(&file)) << c.what;
+    EXPECT_EQ(FileRead(&file, buffer.data(), 1, &failed), 0u);
+    EXPECT_TRUE(failed) << c.what << ": a closed handle cannot be read";
+    EXPECT_FALSE(file.IsOpen());
+  }
 }
 
 TEST(FileReader, SharesTheFileWithNobodyWhileOpen) {

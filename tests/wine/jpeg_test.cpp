@@ -1,7 +1,9 @@
 // _JpegLoad@16, _JpegSize@16 and IJG_Lib through the DLL's exports, on real
 // DIB sections; pixels are compared with libjpeg's own decode of the file.
 // The exception guard is reached through the portable decoder linked into
-// this executable, built by the same compiler as the DLL.
+// this executable, built by the same compiler as the DLL. The cases are the
+// native tests' tables (tests/cases/jpeg_cases.h); these tests add what only
+// the glue shows: DIB screens, files given back, the variable checks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,7 +13,9 @@
 #include <vector>
 
 #include "image/jpeg_decode.h"
+#include "image/jpeg_testing.h"
 #include "testhost/test_host.h"
+#include "tests/cases/jpeg_cases.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -26,38 +30,13 @@ bool OpensExclusively(const std::string& path) {
   return true;
 }
 
-std::vector<uint8_t> Jpeg(JpegKind kind, int width, int height, bool jfif = true) {
-  JpegFixture fixture;
-  fixture.kind = kind;
-  fixture.width = width;
-  fixture.height = height;
-  fixture.jfif = jfif;
-  return WriteJpeg(fixture);
-}
-
-std::vector<uint8_t> Filler(size_t count) {
-  std::vector<uint8_t> bytes(count);
-  for (size_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>('a' + i % 26);
-  return bytes;
-}
-
-std::vector<uint8_t> Text40() {
-  std::string text = "This is a plain text file, not a JPEG.\r\n";
-  return std::vector<uint8_t>(text.begin(), text.end());
-}
-
 ::testing::AssertionResult ShowsReference(TestScreen& screen, int x0, int y0, const JpegReference& ref) {
   for (int y = 0; y < screen.height(); ++y) {
     for (int x = 0; x < screen.width(); ++x) {
       const uint8_t* p = screen.Pixel(x, y);
       int ix = x - x0, iy = y - y0;
       uint8_t want[3] = {kUntouched, kUntouched, kUntouched};
-      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height) {
-        const uint8_t* s = ref.samples.data() + (static_cast<size_t>(iy) * ref.width + ix) * ref.components;
-        want[0] = ref.components == 1 ? s[0] : s[2];
-        want[1] = s[ref.components == 1 ? 0 : 1];
-        want[2] = s[0];
-      }
+      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height) JpegExpectedBgr(ref, ix, iy, want);
       if (std::memcmp(p, want, 3) != 0) {
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
                                              << int(p[1]) << "," << int(p[2]) << ", want " << int(want[0])
@@ -70,25 +49,13 @@ std::vector<uint8_t> Text40() {
 
 
 TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
-  struct Case {
-    const char* name;
-    JpegKind kind;
-    int imageW, imageH, cursorX, cursorY, placedX, placedY;
-  };
-  const Case cases[] = {
-      {"baseline", JpegKind::kBaseline, 40, 30, 10, 5, 10, 5},
-      {"progressive", JpegKind::kProgressive, 33, 21, 0, 0, 0, 0},
-      {"grey", JpegKind::kGrey, 25, 17, 3, 40, 3, 40},
-      {"cut at both edges", JpegKind::kBaseline, 70, 80, 50, 30, 50, 30},
-      {"position outside taken as 0", JpegKind::kBaseline, 20, 20, 64, -3, 0, 0},
-  };
   TempDir dir;
-  for (const Case& c : cases) {
-    std::vector<uint8_t> stream = Jpeg(c.kind, c.imageW, c.imageH);
+  for (const JpegDrawCase& c : JpegDrawCases()) {
+    std::vector<uint8_t> stream = JpegOf(c.kind, c.imageW, c.imageH);
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok) << c.name;
     std::string path = dir.Write("picture.jpg", stream);
-    TestScreen screen(HiddenScreen(64, 60));
+    TestScreen screen(HiddenScreen(c.screenW, c.screenH));
     screen.Fill(kUntouched, kUntouched, kUntouched);
     screen.record()->cursorX = c.cursorX;
     screen.record()->cursorY = c.cursorY;
@@ -100,7 +67,7 @@ TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
 
 TEST(JpegLoadExport, CutFileLoadsWithStatusZero) {
   TempDir dir;
-  std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 40, 40);
+  std::vector<uint8_t> stream = JpegOf(JpegKind::kBaseline, 40, 40);
   stream.resize(stream.size() * 2 / 3);  // inside the one scan's data
   JpegReference ref = DecodeJpegReference(stream);
   ASSERT_TRUE(ref.ok);
@@ -115,22 +82,25 @@ TEST(JpegLoadExport, CutFileLoadsWithStatusZero) {
   EXPECT_TRUE(OpensExclusively(path));
 }
 
-TEST(JpegLoadExport, OptionTwoGivesTheFastDct) {
+TEST(JpegLoadExport, OptionWordChoosesTheInverseDct) {
   TempDir dir;
-  std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 48, 40);
+  const JpegFixture fixture = JpegOptionFixture();
+  std::vector<uint8_t> stream = WriteJpeg(fixture);
   std::string path = dir.Write("picture.jpg", stream);
-  JpegReference fast = DecodeJpegReference(stream, 1);
-  ASSERT_NE(fast.samples, DecodeJpegReference(stream, 0).samples);
-  for (int32_t option : {2, 0x12}) {
-    TestScreen screen(HiddenScreen(48, 40));
-    EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), option, 0), 0);
-    EXPECT_TRUE(ShowsReference(screen, 0, 0, fast)) << "option " << option;
+  const JpegReference references[] = {DecodeJpegReference(stream, 0), DecodeJpegReference(stream, 1),
+                                      DecodeJpegReference(stream, 2)};
+  ASSERT_NE(references[1].samples, references[0].samples);
+  ASSERT_NE(references[2].samples, references[0].samples);
+  for (const JpegOptionCase& c : JpegOptionCases()) {
+    TestScreen screen(HiddenScreen(fixture.width, fixture.height));
+    EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), c.option, 0), 0);
+    EXPECT_TRUE(ShowsReference(screen, 0, 0, references[c.dctMethod])) << "option " << c.option;
   }
 }
 
 TEST(JpegLoadExport, FourComponentsAndPaletteScreensDrawNothing) {
   TempDir dir;
-  std::string cmyk = dir.Write("cmyk.jpg", Jpeg(JpegKind::kCmyk, 30, 20, false));
+  std::string cmyk = dir.Write("cmyk.jpg", JpegOf(JpegKind::kCmyk, 30, 20));
   TestScreen screen(HiddenScreen(40, 30));
   screen.Fill(kUntouched, kUntouched, kUntouched);
   std::vector<uint8_t> before = screen.Bytes();
@@ -140,15 +110,15 @@ TEST(JpegLoadExport, FourComponentsAndPaletteScreensDrawNothing) {
   TestScreen palette(HiddenScreen(40, 30, true));
   palette.FillIndex(7);
   before = palette.Bytes();
-  std::string grey = dir.Write("grey.jpg", Jpeg(JpegKind::kGrey, 30, 20));
+  std::string grey = dir.Write("grey.jpg", JpegOf(JpegKind::kGrey, 30, 20));
   EXPECT_EQ(CallHoralux("_JpegLoad@16", palette.record(), grey.c_str(), 0, 0), -255);
   EXPECT_EQ(palette.Bytes(), before);
 }
 
 TEST(JpegLoadExport, FindsAStreamBehindOtherData) {
   TempDir dir;
-  std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 21, 13);
-  std::vector<uint8_t> file = Filler(3000);
+  std::vector<uint8_t> stream = JpegOf(JpegKind::kBaseline, 21, 13);
+  std::vector<uint8_t> file = JpegFiller(3000);
   file.insert(file.end(), stream.begin(), stream.end());
   std::string path = dir.Write("packed.dat", file);
   TestScreen screen(HiddenScreen(30, 20));
@@ -165,43 +135,48 @@ TEST(JpegLoadExport, FindsAStreamBehindOtherData) {
 // size, and the file free again afterwards.
 TEST(JpegExports, FailuresGiveTheirStatusAndCloseTheFile) {
   TempDir dir;
-  std::vector<uint8_t> stream = Jpeg(JpegKind::kBaseline, 16, 16);
+  std::vector<uint8_t> stream = JpegFailureStream();
   std::string jpeg = dir.Write("good.jpg", stream);
-  std::string text = dir.Write("text.txt", Text40());
+  std::string text = dir.Write("text.txt", JpegText40());
+  std::string empty = dir.Write("empty.jpg", {});
   std::string missing = dir.PathOf("missing.jpg");
-  struct Case {
-    const char* name;
-    std::string path;
-    int32_t offset, load, size;
-  };
-  const Case cases[] = {
-      {"missing file", missing, 0, -1, -1},
-      {"missing file, searched", missing, -1, -1, -1},
-      {"40-byte text, searched", text, -1, -128, -128},
-      {"40-byte text", text, 0, -2, -3},
-      {"offset past the end", jpeg, static_cast<int32_t>(stream.size()) + 50, -2, -3},
-  };
-  for (const Case& c : cases) {
+  for (const JpegFailureCase& c : JpegFailureCases()) {
+    const std::string paths[] = {missing, text, empty, jpeg};
+    const std::string& path = paths[static_cast<int>(c.file)];
+    const int32_t offset = JpegFailureOffset(c, stream.size());
     TestScreen screen(HiddenScreen(20, 20));
     screen.Fill(kUntouched, kUntouched, kUntouched);
     std::vector<uint8_t> before = screen.Bytes();
-    EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), c.path.c_str(), 0, c.offset), c.load) << c.name;
+    EXPECT_EQ(CallHoralux("_JpegLoad@16", screen.record(), path.c_str(), 0, offset), c.load) << c.name;
     EXPECT_EQ(screen.Bytes(), before) << c.name;
     TestVar size = TestVar::Integers(2);
     size.Int(0) = 99;
     size.Int(1) = 99;
-    EXPECT_EQ(CallHoralux("_JpegSize@16", size.record(), c.path.c_str(), c.offset), c.size) << c.name;
+    EXPECT_EQ(CallHoralux("_JpegSize@16", size.record(), path.c_str(), offset), c.size) << c.name;
     EXPECT_EQ(size.Int(0), 0) << c.name;
     EXPECT_EQ(size.Int(1), 0) << c.name;
-    if (c.path != missing) {
-      EXPECT_TRUE(OpensExclusively(c.path)) << c.name;
+    if (path != missing) {
+      EXPECT_TRUE(OpensExclusively(path)) << c.name;
     }
+  }
+}
+
+TEST(JpegSizeExport, ReportsWidthAndHeight) {
+  TempDir dir;
+  for (const JpegSizeCase& c : JpegSizeCases()) {
+    std::string path = dir.Write("size.jpg", JpegSizeFile(c));
+    TestVar size = TestVar::Integers(2);
+    EXPECT_EQ(CallHoralux("_JpegSize@16", size.record(), path.c_str(), c.offset), 0) << c.width;
+    EXPECT_EQ(size.Int(0), c.width);
+    EXPECT_EQ(size.Int(1), c.height);
+    EXPECT_TRUE(size.GuardIntact());
+    EXPECT_TRUE(OpensExclusively(path)) << c.width;
   }
 }
 
 TEST(JpegExports, OpenFileCheckSeesAnOpenFile) {
   TempDir dir;
-  std::string path = dir.Write("held.jpg", Filler(100));
+  std::string path = dir.Write("held.jpg", JpegFiller(100));
   FILE* held = std::fopen(path.c_str(), "rb");
   ASSERT_NE(held, nullptr);
   EXPECT_FALSE(OpensExclusively(path)) << "the check above would prove nothing";
@@ -213,7 +188,7 @@ TEST(JpegExports, OpenFileCheckSeesAnOpenFile) {
 // the DLL and its C runtime sound for the loads that follow.
 TEST(JpegExports, RepeatedFatalErrorsLeaveLaterLoadsWorking) {
   TempDir dir;
-  std::vector<uint8_t> stream = Jpeg(JpegKind::kProgressive, 32, 24);
+  std::vector<uint8_t> stream = JpegOf(JpegKind::kProgressive, 32, 24);
   std::string good = dir.Write("good.jpg", stream);
   std::string bad = dir.Write("bad.jpg", std::vector<uint8_t>(stream.begin(), stream.begin() + 30));
   JpegReference ref = DecodeJpegReference(stream);
@@ -232,7 +207,7 @@ TEST(JpegExports, RepeatedFatalErrorsLeaveLaterLoadsWorking) {
 
 TEST(JpegSizeExport, WritesOnlyTwoElementsOfAnIntegerVariable) {
   TempDir dir;
-  std::string path = dir.Write("picture.jpg", Jpeg(JpegKind::kBaseline, 37, 23));
+  std::string path = dir.Write("picture.jpg", JpegOf(JpegKind::kBaseline, 37, 23));
   TestVar three = TestVar::Integers(3);
   three.Int(2) = 1234;
   EXPECT_EQ(CallHoralux("_JpegSize@16", three.record(), path.c_str(), 0), 0);
@@ -258,13 +233,13 @@ TEST(JpegSizeExport, WritesOnlyTwoElementsOfAnIntegerVariable) {
 
 TEST(JpegDecodeGuard, ExceptionDuringDecodeGives128AndClosesTheFile) {
   TempDir dir;
-  std::string path = dir.Write("picture.jpg", Jpeg(JpegKind::kBaseline, 16, 16));
+  std::string path = dir.Write("picture.jpg", JpegOf(JpegKind::kBaseline, 16, 16));
   EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
                            [](const uint8_t*, int32_t) -> int32_t { throw std::runtime_error("sink"); }),
             kJpegStepException);
   EXPECT_TRUE(OpensExclusively(path));
   // A fatal error right after: the long jump and the guard coexist.
-  std::string text = dir.Write("text.txt", Text40());
+  std::string text = dir.Write("text.txt", JpegText40());
   EXPECT_EQ(JpegDecode(text.c_str(), 0, 0), kJpegStepBadStream);
   EXPECT_TRUE(OpensExclusively(text));
 }

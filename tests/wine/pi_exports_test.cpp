@@ -1,5 +1,8 @@
 // _PiInfo@16, _PiLoad@16 and _PiDllAbout@16 in the built DLL, on real
-// windows and DIB sections, with files made by the test encoder.
+// windows and DIB sections, with files made by the test encoder. The cases
+// are the native tests' tables (tests/cases/pi_cases.h); these tests add what
+// only the glue shows: palette objects and DIB colour tables, the window
+// refresh, files and heap blocks given back, the variable checks.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "testhost/test_host.h"
+#include "tests/cases/pi_cases.h"
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
@@ -105,31 +109,25 @@ class Watch {
 
 TEST(PiInfo, ReportsTheSizeIntoAnIntegerVariable) {
   TempDir dir;
-  Bytes palette = PiRandomPalette(16, 1);
-  std::string good = dir.Write("good.pi", PiEncodeHeader(640, 400, 16, palette) + Bytes{0});
-  Bytes atEnd = PiEncodeHeader(640, 400, 16, palette);
-  std::string paletteAtEnd = dir.Write("end.pi", atEnd);
-  std::string text = dir.Write("text.txt", Bytes(300, 'a'));
-  struct Case {
-    const char* what;
-    std::string path;
-    int32_t status, width, height;
-  } cases[] = {
-      {"Pi file", good, 0, 640, 400},
-      {"missing file", dir.PathOf("missing.pi"), -2, -1, -1},
-      {"text file", text, -1, -1, -1},
-      {"palette at the last byte", paletteAtEnd, -1, 640, 400},
-  };
-  for (const Case& c : cases) {
+  for (const PiHeaderCase& c : PiHeaderCases()) {
+    std::string path = dir.Write("h.pi", c.bytes);
     TestVar var = TestVar::Integers(2);
     var.Int(0) = 5;
     var.Int(1) = 5;
-    EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), c.path.c_str()), c.status) << c.what;
+    EXPECT_EQ(CallHoralux("_PiInfo@16", var.record(), path.c_str()), c.result) << c.what;
     EXPECT_EQ(var.Int(0), c.width) << c.what;
     EXPECT_EQ(var.Int(1), c.height) << c.what;
     EXPECT_TRUE(var.GuardIntact()) << c.what;
   }
+  TestVar missing = TestVar::Integers(2);
+  EXPECT_EQ(CallHoralux("_PiInfo@16", missing.record(), dir.PathOf("missing.pi").c_str()), -2);
+  EXPECT_EQ(missing.Int(0), -1);
+  EXPECT_EQ(missing.Int(1), -1);
+}
 
+TEST(PiInfo, VariableIsCheckedBeforeTheFile) {
+  TempDir dir;
+  std::string good = dir.Write("good.pi", PiEncodeHeader(640, 400, 16, PiRandomPalette(16, 1)) + Bytes{0});
   TestVar strings = TestVar::Strings(4);
   strings.SetStr(0, "keep");
   EXPECT_EQ(CallHoralux("_PiInfo@16", strings.record(), good.c_str()), 6);
@@ -139,6 +137,10 @@ TEST(PiInfo, ReportsTheSizeIntoAnIntegerVariable) {
   EXPECT_EQ(CallHoralux("_PiInfo@16", one.record(), good.c_str()), 3);
   EXPECT_EQ(one.Int(0), 77);
   EXPECT_TRUE(one.GuardIntact());
+  TestVar two = TestVar::Integers(2);
+  EXPECT_EQ(CallHoralux("_PiInfo@16", two.record(), good.c_str()), 0);
+  EXPECT_EQ(two.Int(0), 640);
+  EXPECT_EQ(two.Int(1), 400);
 }
 
 TEST(PiLoad, PaletteScreenGetsIndicesAndPalette) {
@@ -179,29 +181,22 @@ TEST(PiLoad, PaletteScreenGetsIndicesAndPalette) {
 }
 
 TEST(PiLoad, FullColourScreenGetsBlueGreenRedAndTheWindowShowsIt) {
-  PiPicture picture;
-  picture.width = 4;
-  picture.height = 1;
-  picture.indices = {9, 2, 15, 12};
-  PiHeaderOptions header;
-  header.storePalette = false;
   TempDir dir;
-  Bytes file = PictureFile(picture, {}, header);
-  file.resize(file.size() + 48, 0);  // the header asks for room for a palette anyway
-  std::string path = dir.Write("np.pi", file);
+  std::string path = dir.Write("np.pi", PiDefaultColourFile());
+  const int w = static_cast<int>(PiDefaultColourCases().size());
   ScreenOptions options;
-  options.width = 8;
+  options.width = w + 2;
   options.height = 4;
   TestScreen screen(options);
   PumpMessages(50);
   screen.Fill(1, 2, 3);
   Bytes buffer(768, 0xEE);
   ASSERT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), 0, buffer.data()), 0);
-  EXPECT_EQ(screen.Rgb(0, 0), 0x0000FFu) << "index 9 is blue";
-  EXPECT_EQ(screen.Rgb(1, 0), 0x770000u) << "index 2 is dark red";
-  EXPECT_EQ(screen.Rgb(2, 0), 0xFFFFFFu);
-  EXPECT_EQ(screen.Rgb(3, 0), 0x00FF00u);
-  EXPECT_EQ(screen.Rgb(4, 0), 0x030201u) << "beyond the image";
+  for (int x = 0; x < w; ++x) {
+    const PiDefaultColourCase& c = PiDefaultColourCases()[static_cast<size_t>(x)];
+    EXPECT_EQ(screen.Rgb(x, 0), c.rgb) << "index " << int{c.index};
+  }
+  EXPECT_EQ(screen.Rgb(w, 0), 0x030201u) << "beyond the image";
   EXPECT_EQ(screen.Rgb(0, 1), 0x030201u);
   EXPECT_EQ(buffer, Bytes(768, 0xEE)) << "a full-colour screen leaves the buffer alone";
   EXPECT_EQ(screen.record()->palette, nullptr);
@@ -209,36 +204,34 @@ TEST(PiLoad, FullColourScreenGetsBlueGreenRedAndTheWindowShowsIt) {
 }
 
 TEST(PiLoad, FlagsPlaceTheImageAndDecideTheRefresh) {
-  PiPicture picture = PiMakePicture(PiPattern::kNoise, 6, 4, 16, 9);
-  for (uint8_t& v : picture.indices) v = static_cast<uint8_t>(1 + v % 15);
+  const PiPicture picture = PiFlagsPicture();
   TempDir dir;
-  std::string path = dir.Write("f.pi", PictureFile(picture, PiRandomPalette(16, 9)));
-  struct Case {
-    int32_t flags, x0, y0, refreshes;
-  } cases[] = {{0x00, 0, 0, 1}, {0x10, 10, 20, 1}, {0x01, 0, 0, 0}, {0x08, 0, 0, 0}, {0x11, 10, 20, 0}};
-  for (const Case& c : cases) {
-    TestScreen screen(HiddenScreen(40, 30, true));
+  std::string path = dir.Write("f.pi", PictureFile(picture, PiRandomPalette(16, 5)));
+  for (const PiFlagsCase& c : PiFlagsCases()) {
+    TestScreen screen(HiddenScreen(kPiFlagsScreenW, kPiFlagsScreenH, true));
     screen.FillIndex(0);
-    screen.record()->cursorX = 10;
-    screen.record()->cursorY = 20;
+    screen.record()->cursorX = c.cursorX;
+    screen.record()->cursorY = c.cursorY;
     Watch watch;
     ASSERT_TRUE(watch.active());
     Bytes buffer(768);
     ASSERT_EQ(CallHoralux("_PiLoad@16", screen.record(), path.c_str(), c.flags, buffer.data()), 0);
     EXPECT_EQ(tally.getDc, c.refreshes) << "flags " << c.flags;
-    EXPECT_EQ(*screen.Pixel(c.x0, c.y0), picture.indices[0]) << "flags " << c.flags;
-    EXPECT_EQ(*screen.Pixel(c.x0 + 5, c.y0 + 3), picture.indices[23]) << "flags " << c.flags;
-    EXPECT_EQ(*screen.Pixel(c.x0 == 0 ? 10 : 0, c.y0 == 0 ? 20 : 0), 0) << "flags " << c.flags;
+    int wrong = 0;
+    for (int y = 0; y < kPiFlagsScreenH; ++y) {
+      for (int x = 0; x < kPiFlagsScreenW; ++x) {
+        bool inside = x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
+        uint8_t want = inside ? picture.indices[static_cast<size_t>(y - c.y0) * kPiFlagsImageW + (x - c.x0)] : 0;
+        wrong += *screen.Pixel(x, y) != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "flags " << c.flags << " cursor " << c.cursorX << "," << c.cursorY;
   }
 }
 
 TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
   TempDir dir;
   Bytes palette = PiRandomPalette(16, 2);
-  auto withWidth = [&](int32_t w) {
-    return dir.Write("w" + std::to_string(w) + ".pi",
-                     PictureFile(PiMakePicture(PiPattern::kColumns, w, 2, 16, 1), palette));
-  };
   PiBitWriter seeds(16);
   seeds.Color(0, 0);
   seeds.Color(0, 0);
@@ -246,23 +239,24 @@ TEST(PiLoad, FailuresChangeNothingAndReleaseEverything) {
   std::string normal = dir.Write("n.pi", PictureFile(PiMakePicture(PiPattern::kMosaic, 30, 20, 256, 1),
                                                      PiRandomPalette(256, 1)));
   struct Case {
-    const char* what;
+    std::string what;
     std::string path;
     size_t refusedSize;
     int refusedOpen;
     int32_t status;
-  } cases[] = {
-      {"missing file", dir.PathOf("missing.pi"), 0, 0, -3},
-      {"text file", dir.Write("t.txt", Bytes(500, 'x')), 0, 0, -2},
-      {"width 2", withWidth(2), 0, 0, -1},
-      {"width 8193", withWidth(8193), 0, 0, -1},
-      {"cannot open for the header", normal, 0, 1, -3},
-      {"cannot open again to decode", normal, 0, 2, -1},
-      {"index image of 8192 x 65535", dir.Write("tall.pi", tall), size_t{8192} * 65535 + 32768, 0, -4},
-      {"no probe buffer", normal, 65540, 0, -4},
-      {"no input block", normal, 65536, 0, -4},
-      {"no colour lists", normal, 66560, 0, -4},
   };
+  std::vector<Case> cases;
+  for (const PiLoadFailureCase& c : PiLoadFailureCases()) {
+    std::string path = c.missing ? dir.PathOf("missing.pi") : dir.Write("f" + std::to_string(cases.size()) + ".pi", c.bytes);
+    cases.push_back({c.what, path, 0, 0, c.status});
+  }
+  // What only the glue's imports can make fail.
+  cases.push_back({"cannot open for the header", normal, 0, 1, -3});
+  cases.push_back({"cannot open again to decode", normal, 0, 2, -1});
+  cases.push_back({"index image of 8192 x 65535", dir.Write("tall.pi", tall), size_t{8192} * 65535 + 32768, 0, -4});
+  cases.push_back({"no probe buffer", normal, 65540, 0, -4});
+  cases.push_back({"no input block", normal, 65536, 0, -4});
+  cases.push_back({"no colour lists", normal, 66560, 0, -4});
   for (const Case& c : cases) {
     TestScreen screen(HiddenScreen(16, 8, true));
     screen.FillIndex(3);

@@ -1,0 +1,234 @@
+#pragma once
+// Cases of the BMP loader shared by the native tests of the portable core
+// (tests/native/bmp_decode_test.cpp) and the Wine tests of the exports
+// (tests/wine/bmp_exports_test.cpp): one table, run in both layers. Each
+// layer adds what only it can see (the palette callback there, palette
+// objects and DIB colour tables here).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "image/bmp_decode.h"
+#include "tests/fixtures/bmp_writer.h"
+
+// The statuses as scripts see them; the tables below use the names.
+static_assert(kBmpCannotOpen == -1 && kBmpTooShort == -2 && kBmpNotBmp == -3 && kBmpSizeTooSmall == -4 &&
+                  kBmpNoMemory == -16 && kBmpDrawnShort == -32 && kBmpBadDepth == -256 &&
+                  kBmpBadCompression == -257 && kBmpBadLayout == -259 && kBmpNeedsFullColour == -512,
+              "_BmpLoad@16 statuses");
+static_assert(kBmpInfoNotIntegers == -1 && kBmpInfoTooFewElements == -2 && kBmpInfoCannotOpen == -16 &&
+                  kBmpInfoTooShort == -17 && kBmpInfoNotBmp == -18 && kBmpInfoSizeTooSmall == -19,
+              "_BmpInfo@16 statuses");
+
+// Every depth on both kinds of screen: palette screens take only table files.
+struct BmpDepthCase {
+  uint16_t depth;
+  bool paletteScreen;
+  int32_t status;
+};
+inline std::vector<BmpDepthCase> BmpDepthCases() {
+  std::vector<BmpDepthCase> cases;
+  for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
+    cases.push_back({depth, false, kBmpLoaded});
+    cases.push_back({depth, true, depth <= 8 ? kBmpLoaded : kBmpNeedsFullColour});
+  }
+  return cases;
+}
+
+// Bit-field files: the masks are checked one by one against 5-5-5 and 5-6-5
+// (full-colour screen, BmpPattern(5, 3, depth)).
+struct BmpMaskCase {
+  uint16_t depth;
+  uint32_t red, green, blue;
+  int32_t status;
+};
+inline const std::vector<BmpMaskCase>& BmpMaskCases() {
+  static const std::vector<BmpMaskCase> cases = {
+      {16, 0xF800, 0x7E0, 0x1F, kBmpLoaded},     // 5-6-5
+      {16, 0x7C00, 0x3E0, 0x1F, kBmpLoaded},     // 5-5-5
+      {32, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},
+      {24, 0xFF0000, 0xFF00, 0xFF, kBmpLoaded},  // copied byte-wise all the same
+      {32, 0x7C00, 0x7E0, 0x1F, kBmpLoaded},     // masks only choose 5-5-5/5-6-5
+      {16, 0xFF0000, 0x3E0, 0x1F, kBmpLoaded},   // mixed sets pass
+      {16, 0xF00, 0xF0, 0xF, kBmpBadLayout},
+      {16, 0xF801, 0x7E0, 0x1F, kBmpBadLayout},  // red alone wrong
+      {16, 0xF800, 0x7E1, 0x1F, kBmpBadLayout},  // green alone wrong
+      {16, 0xF800, 0x7E0, 0x3F, kBmpBadLayout},  // blue alone wrong
+      {16, 0xF800, 0, 0x1F, kBmpBadLayout},
+  };
+  return cases;
+}
+
+inline BmpImage BmpMaskImage(const BmpMaskCase& c) {
+  BmpImage image = BmpPattern(5, 3, c.depth);
+  image.compression = 3;
+  image.masks[0] = c.red;
+  image.masks[1] = c.green;
+  image.masks[2] = c.blue;
+  return image;
+}
+
+// Refused files: one field of a sound 8-bit file bent (or the file cut),
+// each refused before anything is drawn or installed, on either screen kind.
+struct BmpRefusalCase {
+  const char* what;
+  size_t offset;  // field to bend, or kBmpCutFile to cut the file to `value` bytes
+  uint32_t value;
+  int width;      // field size in bytes: 1, 2 or 4
+  int32_t status;
+};
+constexpr size_t kBmpCutFile = SIZE_MAX;
+
+inline const std::vector<BmpRefusalCase>& BmpRefusalCases() {
+  static const std::vector<BmpRefusalCase> cases = {
+      {"empty file", kBmpCutFile, 0, 0, kBmpTooShort},
+      {"57 bytes", kBmpCutFile, 57, 0, kBmpTooShort},
+      {"not BM", 1, 'N', 1, kBmpNotBmp},
+      {"bad signature", 0, 'X', 1, kBmpNotBmp},
+      {"lower-case bm", 0, 'b', 1, kBmpNotBmp},
+      {"reserved byte 6", 6, 1, 1, kBmpNotBmp},
+      {"reserved byte 7", 7, 1, 1, kBmpNotBmp},
+      {"bfSize 57", kBmpAtFileSize, 57, 4, kBmpSizeTooSmall},
+      {"bfSize 0", kBmpAtFileSize, 0, 4, kBmpSizeTooSmall},
+      {"bfSize 4 GiB", kBmpAtFileSize, UINT32_MAX, 4, kBmpNoMemory},
+      {"bfSize beyond the buffer limit", kBmpAtFileSize, kBmpMaxFileBytes + 1, 4, kBmpNoMemory},
+      {"bfSize below the layout", kBmpAtFileSize, 200, 4, kBmpBadLayout},
+      {"small bfSize", kBmpAtFileSize, 100, 4, kBmpBadLayout},
+      {"biSize 39", kBmpAtInfoSize, 39, 4, kBmpBadLayout},
+      {"biSize 12 (core header)", kBmpAtInfoSize, 12, 4, kBmpBadLayout},
+      {"biSize beyond the file", kBmpAtInfoSize, 100000, 4, kBmpBadLayout},
+      {"2 bits", kBmpAtBitCount, 2, 2, kBmpBadDepth},
+      {"0 bits", kBmpAtBitCount, 0, 2, kBmpBadDepth},
+      {"64 bits", kBmpAtBitCount, 64, 2, kBmpBadDepth},
+      {"run-length 8-bit", kBmpAtCompression, 1, 4, kBmpBadCompression},
+      {"run-length 4-bit", kBmpAtCompression, 2, 4, kBmpBadCompression},
+      {"JPEG inside", kBmpAtCompression, 4, 4, kBmpBadCompression},
+      {"top-down", kBmpAtHeight, static_cast<uint32_t>(-100), 4, kBmpBadLayout},
+      {"top-down, taller", kBmpAtHeight, static_cast<uint32_t>(-1000), 4, kBmpBadLayout},
+      {"width beyond the file", kBmpAtWidth, 100000, 4, kBmpBadLayout},
+      {"width INT32_MAX", kBmpAtWidth, INT32_MAX, 4, kBmpBadLayout},
+      {"height INT32_MAX", kBmpAtHeight, INT32_MAX, 4, kBmpBadLayout},
+      {"height INT32_MIN", kBmpAtHeight, 0x80000000u, 4, kBmpBadLayout},
+  };
+  return cases;
+}
+
+// The sound file the refusals bend: 9 x 6 pixels, 8 bits.
+inline BmpImage BmpRefusalImage() { return BmpPattern(9, 6, 8); }
+
+inline std::vector<uint8_t> BmpRefusalFile(const BmpRefusalCase& c) {
+  std::vector<uint8_t> bytes = WriteBmp(BmpRefusalImage());
+  if (c.offset == kBmpCutFile) {
+    bytes.resize(c.value);
+  } else if (c.width == 1) {
+    bytes[c.offset] = static_cast<uint8_t>(c.value);
+  } else if (c.width == 2) {
+    PutLe16(bytes, c.offset, static_cast<uint16_t>(c.value));
+  } else {
+    PutLe32(bytes, c.offset, c.value);
+  }
+  return bytes;
+}
+
+// Placement at the drawing position, per axis, cut at the right and bottom
+// edges (24-bit BmpPattern(imageW, imageH, 24) on a full-colour screen).
+struct BmpPlacementCase {
+  int32_t screenW, screenH, imageW, imageH;
+  int32_t cursorX, cursorY, atX, atY;
+};
+inline const std::vector<BmpPlacementCase>& BmpPlacementCases() {
+  static const std::vector<BmpPlacementCase> cases = {
+      {20, 10, 3, 2, 3, 2, 3, 2},
+      {20, 10, 3, 2, -1, 2, 0, 2},
+      {20, 10, 3, 2, 20, 2, 0, 2},
+      {20, 10, 3, 2, 3, -5, 3, 0},
+      {20, 10, 3, 2, 3, 10, 3, 0},
+      {20, 10, 3, 2, 19, 9, 19, 9},  // one pixel of the image shows
+      {20, 10, 3, 2, INT32_MIN, INT32_MAX, 0, 0},
+      {24, 16, 30, 20, 5, 3, 5, 3},  // larger than the screen: cut at both edges
+      {24, 16, 30, 20, -2, 3, 0, 3},
+      {24, 16, 30, 20, 5, 40, 5, 0},
+      {24, 16, 30, 20, 40, -1, 0, 0},
+  };
+  return cases;
+}
+
+// Whether screen pixel (x, y) shows image pixel (x - atX, y - atY).
+inline bool BmpPlacedAt(const BmpPlacementCase& c, int32_t x, int32_t y) {
+  return x >= c.atX && x < c.atX + c.imageW && y >= c.atY && y < c.atY + c.imageH;
+}
+
+// _BmpInfo@16's seven facts from files of every compression code.
+struct BmpInfoCase {
+  uint32_t compression;
+  int32_t code;                 // fact 0
+  int32_t width, height;        // height written as biHeight (negative: top-down)
+  uint16_t depth;
+  int32_t xPelsPerMeter, yPelsPerMeter;
+  uint32_t infoSize;            // written over biSize; not examined
+};
+inline const std::vector<BmpInfoCase>& BmpInfoCases() {
+  static const std::vector<BmpInfoCase> cases = {
+      {0, kBmpCodePlain, 321, -7, 8, 3780, -1, 12},
+      {3, kBmpCodeBitFields, 321, -7, 8, 3780, -1, 12},
+      {2, kBmpCodeRle4, 321, -7, 8, 3780, -1, 12},
+      {1, kBmpCodeRle8, 321, -7, 8, 3780, -1, 12},
+      {4, kBmpCodeOther, 321, -7, 8, 3780, -1, 12},
+      {0xFFFFFFFF, kBmpCodeOther, 321, -7, 8, 3780, -1, 12},
+      {0, kBmpCodePlain, 300, -2, 4, 3780, 1234, 40},
+      {3, kBmpCodeBitFields, 300, -2, 4, 3780, 1234, 40},
+      {2, kBmpCodeRle4, 300, -2, 4, 3780, 1234, 40},
+      {1, kBmpCodeRle8, 300, -2, 4, 3780, 1234, 40},
+      {5, kBmpCodeOther, 300, -2, 4, 3780, 1234, 40},
+  };
+  return cases;
+}
+
+inline std::vector<uint8_t> BmpInfoFile(const BmpInfoCase& c) {
+  BmpImage image = BmpPattern(c.width, c.height < 0 ? -c.height : c.height, c.depth);
+  image.compression = c.compression;
+  image.xPelsPerMeter = c.xPelsPerMeter;
+  image.yPelsPerMeter = c.yPelsPerMeter;
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(c.height));
+  PutLe32(bytes, kBmpAtInfoSize, c.infoSize);
+  return bytes;
+}
+
+// The facts the file of a case gives, in order.
+inline std::vector<int32_t> BmpInfoFacts(const BmpInfoCase& c, size_t fileBytes) {
+  return {c.code, c.width, c.height, c.depth, static_cast<int32_t>(fileBytes), c.xPelsPerMeter,
+          c.yPelsPerMeter};
+}
+
+// _BmpInfo@16 on files it refuses, or reads despite a lying size: only
+// fact 4 (bfSize) may be written before a refusal.
+struct BmpInfoFailureCase {
+  const char* what;
+  std::vector<uint8_t> bytes;
+  int32_t status;
+  bool fact4Written;
+  int32_t fact4;
+};
+inline std::vector<BmpInfoFailureCase> BmpInfoFailureCases() {
+  const std::vector<uint8_t> good = WriteBmp(BmpPattern(2, 2, 24));
+  auto withSize = [&](uint32_t size) {
+    std::vector<uint8_t> bytes = good;
+    PutLe32(bytes, kBmpAtFileSize, size);
+    return bytes;
+  };
+  auto withByte = [&](size_t at, uint8_t value) {
+    std::vector<uint8_t> bytes = good;
+    bytes[at] = value;
+    return bytes;
+  };
+  return {
+      {"bfSize 57", withSize(57), kBmpInfoSizeTooSmall, true, 57},
+      {"bfSize 40", withSize(40), kBmpInfoSizeTooSmall, true, 40},
+      {"reserved byte 6", withByte(6, 1), kBmpInfoNotBmp, false, 0},
+      {"reserved byte 7", withByte(7, 1), kBmpInfoNotBmp, false, 0},
+      {"57 bytes", std::vector<uint8_t>(good.begin(), good.begin() + 57), kBmpInfoTooShort, false, 0},
+      {"empty", {}, kBmpInfoTooShort, false, 0},
+      {"bfSize far beyond the file", withSize(0xFFFFFFF0u), kBmpInfoRead, true, -16},
+  };
+}
