@@ -353,11 +353,43 @@ TEST(ClockApp, SaysWhichLoaderRefusedThePictureAndWithWhatStatus) {
   }
 }
 
-TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
-  for (const char* arguments :
-       {"--bogus", "--face", "--seconds x", "--seconds -1", "--form 5", "--form -1", "--form 2x",
-        "--form", "--design 3,0", "--design 0,2", "--design 1", "--design 1,1,1", "--caption"}) {
-    EXPECT_EQ(RunApp(arguments).exitCode, 2u) << arguments;
+TEST(ClockApp, RefusesBadArgumentsWithTheReasonAndMissingPictures) {
+  const struct {
+    const char* arguments;
+    const char* reason;  // in "clockapp: <reason>" on the first line
+  } cases[] = {
+      {"--bogus", "unknown option --bogus"},
+      {"--face", "--face needs a value"},
+      {"--caption", "--caption needs a value"},
+      {"--seconds x", "--seconds x: the time is a number of seconds"},
+      {"--seconds -1", "--seconds -1: the time is a number of seconds"},
+      {"--form 5", "--form 5: the form is 0 standard"},
+      {"--form -1", "--form -1: the form is 0 standard"},
+      {"--form 2x", "--form 2x: the form is 0 standard"},
+      {"--form", "--form needs a value"},
+      {"--design 3,0", "--design 3,0: the digits (0 upper, 1 lower, 2 none) must be a whole number from 0 to 2"},
+      {"--design 0,2", "--design 0,2: the hands (0 on, 1 off) must be a whole number from 0 to 1"},
+      {"--design 1", "--design 1: the design is D,A"},
+      {"--design 1,1,1", "--design 1,1,1: the design is D,A"},
+      {"--alarm 25:99", "--alarm 25:99: the hour must be a whole number from 0 to 23"},
+      {"--alarm 24:00", "--alarm 24:00: the hour must be"},
+      {"--alarm 7:60", "--alarm 7:60: the minute must be a whole number from 0 to 59"},
+      {"--alarm 7:30:60", "--alarm 7:30:60: the second must be a whole number from 0 to 59"},
+      {"--alarm 7:-1", "--alarm 7:-1: the minute must be"},
+      {"--alarm 7:3x", "--alarm 7:3x: the minute must be"},
+      {"--alarm 7:", "--alarm 7:: the minute must be"},
+      {"--alarm 7", "--alarm 7: the time is HH:MM or HH:MM:SS, 24-hour"},
+      {"--alarm 7:30:00:00", "--alarm 7:30:00:00: the time is HH:MM or HH:MM:SS"},
+      {"--alarm \"\"", "--alarm : the time is HH:MM or HH:MM:SS"},
+      // Checked before anything runs, wherever it stands.
+      {"--form 1 --alarm 7:30 --design 9,9", "--design 9,9: the digits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const AppRun run = RunApp(c.arguments);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_EQ(run.output.rfind(std::string("clockapp: ") + c.reason, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("usage: clockapp"), std::string::npos) << run.output;
   }
   TempDir empty;
   const AppRun run = RunApp("--seconds 1 --assets \"" + empty.path() + "\"");
@@ -365,6 +397,15 @@ TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
   EXPECT_NE(run.output.find("cannot load the face " + empty.path() + "\\clock_face.bmp: _BmpLoad@16"),
             std::string::npos)
       << run.output;
+}
+
+TEST(ClockApp, HelpListsTheOptionsAndStartsNothing) {
+  const AppRun run = RunApp("--help");
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  for (const char* option : {"--alarm", "--sound", "--assets", "--face", "--form", "--design",
+                             "--caption", "--seconds", "--screenshot"}) {
+    EXPECT_NE(run.output.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
 }
 
 TEST(ClockApp, StartsWithEachWindowForm) {
@@ -408,14 +449,38 @@ TEST(ClockApp, ScreenshotOfTheCircleShowsTheDesktopOutsideIt) {
   EXPECT_EQ(insideDesktop, 0);
 }
 
-TEST(ClockApp, CaptionOptionReachesTheTitleCutAt127Characters) {
+// The caption in the ANSI code page, as the title shows it.
+std::string InCodePage(const std::wstring& text) {
+  char bytes[512] = {};
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+  return bytes;
+}
+
+TEST(ClockApp, CaptionOptionReachesTheTitleInTheCodePageCutAt127Bytes) {
+  // The command line goes through the code page on its way to the app: these
+  // bytes arrive unchanged in code page 1252, the prefix's default.
+  if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
   std::string alphabet;
   for (int i = 0; i < 200; ++i) alphabet += static_cast<char>('a' + i % 26);
+  std::string accents;  // 100 characters, 200 bytes of UTF-8, 100 in the code page
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
   const struct {
+    const char* what;
     std::string text, shown;
-  } cases[] = {{"Tea time", "Tea time"}, {alphabet, alphabet.substr(0, 127)}};
+    const char* warning;  // in the output, or nullptr for none
+  } cases[] = {
+      {"plain", "Tea time", "Tea time", nullptr},
+      {"UTF-8", "Caf\xC3\xA9 \xC3\xA0 4", InCodePage(L"Caf\u00E9 \u00E0 4"), nullptr},
+      {"already in the code page", "Caf\xE9", "Caf\xE9", nullptr},
+      {"a character the code page lacks", "Tea \xE2\x98\x95", "Tea ?",
+       "clockapp: the caption has characters code page 1252 lacks: shown as ?"},
+      {"127 bytes", alphabet.substr(0, 127), alphabet.substr(0, 127), nullptr},
+      {"200 bytes", alphabet, alphabet.substr(0, 127),
+       "clockapp: the caption is 200 bytes; the clock shows its first 127"},
+      {"counted after conversion", accents, std::string(100, '\xE9'), nullptr},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
+    SCOPED_TRACE(c.what);
     AppProcess app("--seconds 20 --caption \"" + c.text + "\"");
     HWND window = app.Window();
     ASSERT_TRUE(window) << app.Wait().output;
@@ -434,7 +499,13 @@ TEST(ClockApp, CaptionOptionReachesTheTitleCutAt127Characters) {
     }
     EXPECT_TRUE(shown(title)) << "title: " << title;
     AppProcess::Close(window);
-    EXPECT_EQ(app.Wait().exitCode, 0u);
+    const AppRun run = app.Wait();
+    EXPECT_EQ(run.exitCode, 0u);
+    if (c.warning) {
+      EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("clockapp:"), std::string::npos) << run.output;
+    }
   }
 }
 
@@ -576,8 +647,8 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   GetWindowRect(menu, &place);
   EXPECT_EQ(place.left, at.x);
   EXPECT_EQ(place.top, at.y);
-  // Exit is the fifth item; the separator is skipped.
-  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+  // Exit is the sixth item; the separator is skipped.
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
     PostMessageA(menu, WM_KEYDOWN, key, 0);
     PostMessageA(menu, WM_KEYUP, key, 0);
   }
@@ -585,5 +656,75 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   const AppRun run = app.Wait();
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_LT(GetTickCount() - start, 10000u) << "closed by --seconds, not by Exit";
+}
+
+BOOL CALLBACK FindDialogWindow(HWND hwnd, LPARAM lp) {
+  char className[16] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (std::string(className) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The dialog the window's thread shows, once it is up with its controls;
+// nullptr if none comes within 5 s.
+HWND ShownDialog(HWND window, int control) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HWND dialog = nullptr;
+  for (int i = 0; i < 250 && !(dialog && GetDlgItem(dialog, control)); ++i) {
+    if (i > 0) Sleep(20);
+    dialog = nullptr;
+    EnumThreadWindows(thread, FindDialogWindow, reinterpret_cast<LPARAM>(&dialog));
+  }
+  return dialog && GetDlgItem(dialog, control) ? dialog : nullptr;
+}
+
+std::string DialogText(HWND dialog, int id) {
+  char text[64] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
+  constexpr int kHour = 1006, kMinute = 1007, kSecond = 1008;
+  constexpr int kAm = 1001, kPm = 1002, kOn = 1003, kOff = 1004;
+  const struct {
+    const char* alarm;  // nullptr: no --alarm
+    const char *hour, *minute, *second;
+    int halfDay, onOff;
+  } cases[] = {
+      {"16:32:13", "4", "32", "13", kPm, kOn},
+      {"0:05", "0", "5", "0", kAm, kOn},
+      {nullptr, "0", "0", "0", kAm, kOff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alarm ? c.alarm : "no alarm");
+    AppProcess app(std::string("--seconds 20") + (c.alarm ? std::string(" --alarm ") + c.alarm : ""));
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    POINT at{60, 60};
+    ClientToScreen(window, &at);
+    PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+    HWND menu = ShownMenu(window);
+    ASSERT_TRUE(menu) << "no menu";
+    for (WPARAM key : {VK_DOWN, VK_RETURN}) {  // Alarm Setting...
+      PostMessageA(menu, WM_KEYDOWN, key, 0);
+      PostMessageA(menu, WM_KEYUP, key, 0);
+    }
+    HWND dialog = ShownDialog(window, kHour);
+    ASSERT_TRUE(dialog) << "no alarm dialog";
+    EXPECT_EQ(WindowTextOf(dialog), "Alarm Setting.");
+    EXPECT_EQ(DialogText(dialog, kHour), c.hour);
+    EXPECT_EQ(DialogText(dialog, kMinute), c.minute);
+    EXPECT_EQ(DialogText(dialog, kSecond), c.second);
+    for (int radio : {kAm, kPm, kOn, kOff}) {
+      const bool checked = radio == c.halfDay || radio == c.onOff;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, radio), checked ? BST_CHECKED : BST_UNCHECKED) << radio;
+    }
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 250 && IsWindow(dialog); ++i) Sleep(20);
+    AppProcess::Close(window);
+    EXPECT_EQ(app.Wait().exitCode, 0u);
+  }
 }
 }  // namespace
