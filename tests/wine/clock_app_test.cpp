@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -507,6 +508,98 @@ TEST(ClockApp, CaptionOptionReachesTheTitleInTheCodePageCutAt127Bytes) {
       EXPECT_EQ(run.output.find("clockapp:"), std::string::npos) << run.output;
     }
   }
+}
+
+int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM lp) {
+  ++*reinterpret_cast<int*>(lp);
+  return 1;
+}
+
+// The close button as the system draws it from its symbol font, at the size
+// the caption gives it.
+RgbImage RenderedCloseButton() {
+  const int width = GetSystemMetrics(SM_CXSIZE) - 2, height = GetSystemMetrics(SM_CYSIZE) - 4;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT button{0, 0, width, height};
+  DrawFrameControl(dc, &button, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+  GdiFlush();
+  RgbImage image(width, height);
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(bits) + y * stride;
+    for (int x = 0; x < width; ++x) image.Set(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return image;
+}
+
+// Where the picture lies in the shot's rows above rowLimit, right half,
+// compared inside a frame of inset pixels; -1, -1 when nowhere.
+POINT FindPicture(const RgbImage& shot, const RgbImage& picture, int rowLimit, int inset) {
+  for (int y = 0; y + picture.height <= rowLimit; ++y) {
+    for (int x = shot.width / 2; x + picture.width <= shot.width; ++x) {
+      bool same = true;
+      for (int py = inset; py < picture.height - inset && same; ++py) {
+        same = std::equal(picture.At(inset, py), picture.At(picture.width - inset, py),
+                          shot.At(x + inset, y + py));
+      }
+      if (same) return POINT{x, y};
+    }
+  }
+  return POINT{-1, -1};
+}
+
+TEST(ClockApp, TitleBarButtonsAreDrawnAsSymbolsNotLetters) {
+  // The title-bar buttons are glyphs of Marlett, one of Wine's own fonts
+  // (fonts-wine); without it they show the letters "0 1 r".
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(wanted.lfFaceName, "Marlett");
+  int families = 0;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExA(screen, &wanted, CountFamily, reinterpret_cast<LPARAM>(&families), 0);
+  ReleaseDC(nullptr, screen);
+  EXPECT_GT(families, 0) << "no Marlett in the prefix: ./horalux setup installs fonts-wine";
+
+  RgbImage shot;
+  ASSERT_TRUE(RunAndShoot("", &shot));
+  const int border = (shot.width - kClient) / 2;
+  const int top = shot.height - kClient - border;
+  const RgbImage close = RenderedCloseButton();
+  // The caption's buttons have an edge of their own: the glyph inside it is
+  // compared.
+  constexpr int kEdge = 2;
+  const POINT at = FindPicture(shot, close, top, kEdge);
+  ASSERT_GE(at.x, 0) << "no close button like the rendered one in the caption";
+  // The close glyph is an X: its dark pixels mirror left to right and top to
+  // bottom. The letter r does neither.
+  const auto dark = [](const uint8_t* p) { return p[0] + p[1] + p[2] < 3 * 128; };
+  int left = close.width, right = -1, upper = close.height, lower = -1, count = 0;
+  for (int y = kEdge; y < close.height - kEdge; ++y) {
+    for (int x = kEdge; x < close.width - kEdge; ++x) {
+      if (!dark(close.At(x, y))) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      upper = std::min(upper, y), lower = std::max(lower, y);
+      ++count;
+    }
+  }
+  ASSERT_GT(count, 4) << "no glyph in the close button";
+  int unmirrored = 0;
+  for (int y = upper; y <= lower; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const bool here = dark(close.At(x, y));
+      if (here != dark(close.At(left + right - x, y))) ++unmirrored;
+      if (here != dark(close.At(x, upper + lower - y))) ++unmirrored;
+    }
+  }
+  EXPECT_EQ(unmirrored, 0) << "the close button's glyph is not an X (" << count << " dark pixels)";
 }
 
 // The rows of the client area where the screenshot differs from the face.
