@@ -21,6 +21,7 @@
 // --seconds closes the window after N seconds (a fraction allowed);
 // --screenshot then saves what the window shows just before it closes.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +50,7 @@ struct Options {
   int digitalDesign = -1, analogDesign = -1;
   bool caption = false;
   std::string captionText;
+  int captionIndex = 0;  // its place on the command line
   double seconds = 0;
   std::string screenshot;
   bool help = false;
@@ -181,6 +183,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     } else if (arg == "--caption") {
       o.caption = true;
       o.captionText = value;
+      o.captionIndex = i;
     } else if (arg == "--seconds") {
       char* end = nullptr;
       o.seconds = std::strtod(value.c_str(), &end);
@@ -262,9 +265,10 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // The library works in the ANSI code page. A terminal hands UTF-8: valid
 // UTF-8 with non-ASCII characters is converted, anything else (text already
-// in the code page) is taken as it stands. Characters the code page lacks
-// become "?", with a warning.
-std::string CaptionInCodePage(const std::string& text) {
+// in the code page) is taken as it stands. lost tells whether characters the
+// code page lacks became "?".
+std::string CaptionInCodePage(const std::string& text, bool* lost) {
+  *lost = false;
   const bool ascii = std::all_of(text.begin(), text.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (ascii || text.size() > 0xFFFF) return text;
@@ -273,16 +277,28 @@ std::string CaptionInCodePage(const std::string& text) {
   if (wide <= 0) return text;
   std::vector<wchar_t> unicode(wide);
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, unicode.data(), wide);
-  BOOL lost = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, nullptr, 0, nullptr, &lost);
+  BOOL usedDefault = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, nullptr, 0, nullptr, &usedDefault);
   if (bytes <= 0) return text;
   std::string ansi(bytes, '\0');
-  WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, &ansi[0], bytes, nullptr, &lost);
-  if (lost) {
-    std::fprintf(stderr, "clockapp: the caption has characters code page %u lacks: shown as ?\n",
-                 GetACP());
-  }
+  WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, &ansi[0], bytes, nullptr, &usedDefault);
+  *lost = usedDefault != FALSE;
   return ansi;
+}
+
+// When the system made the ANSI command line itself (Wine does, from a UTF-8
+// terminal), characters the code page lacks are "?" already; the wide
+// command line still has them.
+bool ArgumentLacksInCodePage(int index) {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!args) return false;
+  BOOL usedDefault = FALSE;
+  if (index > 0 && index < count) {
+    WideCharToMultiByte(CP_ACP, 0, args[index], -1, nullptr, 0, nullptr, &usedDefault);
+  }
+  LocalFree(args);
+  return usedDefault != FALSE;
 }
 
 // The longest start of text that fits the library's 127 bytes without
@@ -299,8 +315,13 @@ size_t CaptionFit(const std::string& text) {
 
 // Hands the text to the clock as the script would, in a string variable of
 // its own length, converted and cut to what the library keeps.
-bool SetCaption(const std::string& given) {
-  std::string text = CaptionInCodePage(given);
+bool SetCaption(const std::string& given, int argumentIndex) {
+  bool lost = false;
+  std::string text = CaptionInCodePage(given, &lost);
+  if (lost || ArgumentLacksInCodePage(argumentIndex)) {
+    std::fprintf(stderr, "clockapp: the caption has characters code page %u lacks: shown as ?\n",
+                 GetACP());
+  }
   const size_t fit = CaptionFit(text);
   if (fit < text.size()) {
     std::fprintf(stderr, "clockapp: the caption is %zu bytes; the clock shows its first %zu\n",
@@ -377,7 +398,7 @@ int Run() {
     Call("_SetAlarm@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
     Call("_SetATime@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
   }
-  if (app.options.caption && !SetCaption(app.options.captionText)) return 1;
+  if (app.options.caption && !SetCaption(app.options.captionText, app.options.captionIndex)) return 1;
   if (app.options.digitalDesign >= 0) {
     Call("_SetDesign@16", app.options.digitalDesign, app.options.analogDesign);
   }

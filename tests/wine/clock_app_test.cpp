@@ -28,10 +28,11 @@ struct AppRun {
   std::string output;  // stdout and stderr
 };
 
-// The app started with its output going to a file.
+// The app started with its output going to a file. Wide arguments, when
+// given, make a Unicode command line instead (as Wine makes from a terminal).
 class AppProcess {
  public:
-  explicit AppProcess(const std::string& arguments) {
+  explicit AppProcess(const std::string& arguments, const std::wstring& wideArguments = L"") {
     outputPath_ = dir_.PathOf("output.txt");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileA(outputPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -48,8 +49,22 @@ class AppProcess {
     startup.hStdOutput = output;
     startup.hStdError = output;
     std::string command = command_;
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process_)) {
+    wchar_t folder[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, ExeDir().c_str(), -1, folder, MAX_PATH);
+    std::wstring wide = L"\"" + std::wstring(folder) + L"\\clockapp.exe\" " + wideArguments;
+    STARTUPINFOW wideStartup{};
+    wideStartup.cb = sizeof wideStartup;
+    wideStartup.dwFlags = STARTF_USESTDHANDLES;
+    wideStartup.hStdInput = startup.hStdInput;
+    wideStartup.hStdOutput = startup.hStdOutput;
+    wideStartup.hStdError = startup.hStdError;
+    const BOOL started =
+        wideArguments.empty()
+            ? CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process_)
+            : CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &wideStartup, &process_);
+    if (!started) {
       ADD_FAILURE() << "cannot start " << command_;
       process_ = PROCESS_INFORMATION{};
     }
@@ -469,20 +484,25 @@ TEST(ClockApp, CaptionOptionReachesTheTitleInTheCodePageCutAt127Bytes) {
     const char* what;
     std::string text, shown;
     const char* warning;  // in the output, or nullptr for none
+    std::wstring wide;    // given: the caption on a Unicode command line instead of text
   } cases[] = {
-      {"plain", "Tea time", "Tea time", nullptr},
-      {"UTF-8", "Caf\xC3\xA9 \xC3\xA0 4", InCodePage(L"Caf\u00E9 \u00E0 4"), nullptr},
-      {"already in the code page", "Caf\xE9", "Caf\xE9", nullptr},
+      {"plain", "Tea time", "Tea time", nullptr, L""},
+      {"UTF-8", "Caf\xC3\xA9 \xC3\xA0 4", InCodePage(L"Caf\u00E9 \u00E0 4"), nullptr, L""},
+      {"already in the code page", "Caf\xE9", "Caf\xE9", nullptr, L""},
       {"a character the code page lacks", "Tea \xE2\x98\x95", "Tea ?",
-       "clockapp: the caption has characters code page 1252 lacks: shown as ?"},
-      {"127 bytes", alphabet.substr(0, 127), alphabet.substr(0, 127), nullptr},
+       "clockapp: the caption has characters code page 1252 lacks: shown as ?", L""},
+      {"127 bytes", alphabet.substr(0, 127), alphabet.substr(0, 127), nullptr, L""},
       {"200 bytes", alphabet, alphabet.substr(0, 127),
-       "clockapp: the caption is 200 bytes; the clock shows its first 127"},
-      {"counted after conversion", accents, std::string(100, '\xE9'), nullptr},
+       "clockapp: the caption is 200 bytes; the clock shows its first 127", L""},
+      {"counted after conversion", accents, std::string(100, '\xE9'), nullptr, L""},
+      {"Unicode command line", "", "Caf\xE9", nullptr, L"Caf\u00E9"},
+      {"Unicode command line, a character the code page lacks", "", "Tea ?",
+       "clockapp: the caption has characters code page 1252 lacks: shown as ?", L"Tea \u2615"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    AppProcess app("--seconds 20 --caption \"" + c.text + "\"");
+    AppProcess app(c.wide.empty() ? "--seconds 20 --caption \"" + c.text + "\"" : "",
+                   c.wide.empty() ? L"" : L"--seconds 20 --caption \"" + c.wide + L"\"");
     HWND window = app.Window();
     ASSERT_TRUE(window) << app.Wait().output;
     // The clock writes the title at its first second.
