@@ -391,7 +391,14 @@ int Run() {
   if (Call("_SetNumImg@16", reinterpret_cast<intptr_t>(&app.strip.record)) != kClockOk) return 1;
   // The menu module takes the library here; it also keeps the sound.
   if (MakeClockMenu(app.library) != 0) return 1;
-  if (!app.options.sound.empty() && SetAlarmSound(app.options.sound.c_str()) != kClockOk) return 1;
+  if (!app.options.sound.empty()) {
+    // The clock would ring silently: the system plays nothing for a missing file.
+    if (GetFileAttributesA(app.options.sound.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      std::fprintf(stderr, "cannot find the alarm sound %s\n", app.options.sound.c_str());
+      return 1;
+    }
+    if (SetAlarmSound(app.options.sound.c_str()) != kClockOk) return 1;
+  }
   if (app.options.alarm) {
     // Armed in the clock and stored in the settings, so that the alarm
     // dialog shows the time in force.

@@ -413,6 +413,11 @@ TEST(ClockApp, RefusesBadArgumentsWithTheReasonAndMissingPictures) {
   EXPECT_NE(run.output.find("cannot load the face " + empty.path() + "\\clock_face.bmp: _BmpLoad@16"),
             std::string::npos)
       << run.output;
+  const std::string noSound = empty.PathOf("none.wav");
+  const AppRun silent = RunApp("--seconds 1 --sound \"" + noSound + "\"");
+  EXPECT_EQ(silent.exitCode, 1u);
+  EXPECT_NE(silent.output.find("cannot find the alarm sound " + noSound), std::string::npos)
+      << silent.output;
 }
 
 TEST(ClockApp, HelpListsTheOptionsAndStartsNothing) {
