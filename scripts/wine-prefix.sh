@@ -15,6 +15,7 @@ have_fonts() { [ ! -f "$WINE_FONTS/marlett.ttf" ] || [ -f "$FONTS/marlett.ttf" ]
 copy_fonts() {
   have_fonts && return 0
   local f
+  mkdir -p "$FONTS"
   for f in "$WINE_FONTS"/*; do
     [ "${f##*/}" = marlett.ttf ] && continue
     cp "$f" "$FONTS/.${f##*/}.tmp" && mv -f "$FONTS/.${f##*/}.tmp" "$FONTS/${f##*/}"
@@ -35,6 +36,5 @@ wineboot -i </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1
 wineserver -w
-mkdir -p "$FONTS"
 copy_fonts
 touch "$READY"
