@@ -17,16 +17,25 @@ constexpr int32_t kCaptionOffset = -1;      // _SetPolygon@16: use _InvCapt@16's
 constexpr int32_t kMetricClientWidth = 0, kMetricClientHeight = 1;
 constexpr int kMaxPolygonPoints = 8;
 
-// The labels as the script's string array holds them: six strings of
+// The labels as the script's string array holds them: seven strings of
 // dim1 x 4 = 20 bytes each.
 constexpr uint16_t kLabelInts = 5;
-const char* const kLabels[] = {"Alarm Setting...", "Window Form...", "Design...", "-", "About",
-                               "Exit"};
+const char* const kLabels[] = {"Alarm Setting...", "Alarm Sound...", "Window Form...", "Design...",
+                               "-",                "About",          "Exit"};
 constexpr uint16_t kLabelCount = sizeof kLabels / sizeof kLabels[0];
-static_assert(kMenuExit == 5, "Exit is the fifth item: the separator takes no number");
+static_assert(kMenuExit == 6, "Exit is the sixth item: the separator takes no number");
+
+// The sound dialog's file-type list: description and pattern pairs, WAV
+// first (the dialog starts on the first pair).
+constexpr uint16_t kMaskInts = 5;
+const char* const kSoundMask[] = {"WAV sounds (*.wav)", "*.wav", "All files (*.*)", "*.*"};
+constexpr uint16_t kSoundMaskCount = sizeof kSoundMask / sizeof kSoundMask[0];
+// The chosen path: _SetSoundFName@16 takes up to 1023 bytes.
+constexpr uint16_t kSoundPathInts = 256;
 
 HMODULE library = nullptr;
 bool menuBuilt = false;
+char soundPath[kSoundPathInts * 4];  // the sound in force, as the clock has it
 // The library keeps a pointer to the polygon: it must stay in place while
 // the window has that form.
 SimVar polygonVar = IntegerVar(2 * kMaxPolygonPoints);
@@ -88,6 +97,29 @@ void SetAlarmFromSettings() {
 }
 }  // namespace
 
+int32_t SetAlarmSound(const char* path) {
+  const int32_t status = CallOk("_SetSoundFName@16", 0, Arg(path));
+  if (status == 0) std::snprintf(soundPath, sizeof soundPath, "%s", path);
+  return status;
+}
+
+bool ChooseAlarmSound(HostScreen* screen) {
+  // The list serves one dialog: it is built anew each time.
+  SimVar maskVar = StringVar(kMaskInts, kSoundMaskCount);
+  for (uint16_t i = 0; i < kSoundMaskCount; ++i) SetVarString(&maskVar, i, kSoundMask[i]);
+  HostVar maskRecord = RecordOfVar(&maskVar);
+  if (CallOk("_SetFileMask@16", Arg(&maskRecord), 0) != 0) return false;
+  Call("_SetParentWnd@16", Arg(screen), 0);
+  // The dialog starts on the sound in force, and writes the choice over it.
+  SimVar pathVar = StringVar(kSoundPathInts);
+  SetVarString(&pathVar, 0, soundPath);
+  HostVar pathRecord = RecordOfVar(&pathVar);
+  if (Call("_GetOpenFile@16", Arg(&pathRecord), Arg("wav")) != 0) return false;  // cancelled
+  char* chosen = StringElement(ViewOfSimVar(&pathVar), 0);
+  chosen[sizeof soundPath - 1] = '\0';
+  return SetAlarmSound(chosen) == 0;
+}
+
 int32_t MakeClockMenu(HMODULE lib) {
   library = lib;
   // The menu keeps copies of the labels.
@@ -126,6 +158,9 @@ bool RunClockMenu(HostScreen* screen, POINT at) {
   switch (item) {
     case kMenuAlarm:
       if (Call("_DoHluxDialog@16", Arg(screen), kDialogAlarm) == 0) SetAlarmFromSettings();
+      return false;
+    case kMenuSound:
+      ChooseAlarmSound(screen);
       return false;
     case kMenuForm:
       if (Call("_DoHluxDialog@16", Arg(screen), kDialogForm) == 0) ApplyWindowForm(screen);

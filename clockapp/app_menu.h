@@ -20,10 +20,11 @@ enum WindowForm : int32_t {
 enum MenuItem : int32_t {
   kMenuNone = 0,  // dismissed
   kMenuAlarm = 1,
-  kMenuForm = 2,
-  kMenuDesign = 3,
-  kMenuAbout = 4,
-  kMenuExit = 5,
+  kMenuSound = 2,
+  kMenuForm = 3,
+  kMenuDesign = 4,
+  kMenuAbout = 5,
+  kMenuExit = 6,
 };
 
 // Builds the popup menu (slot 0) with the library's exports; returns
@@ -34,6 +35,17 @@ int32_t MakeClockMenu(HMODULE library);
 // carries out the picked item. True when the item was Exit: the caller
 // closes the window.
 bool RunClockMenu(HostScreen* screen, POINT at);
+
+// Hands the alarm sound to the clock (_SetSoundFName@16; an empty path
+// selects the beep) and keeps it as the Alarm Sound dialog's starting name.
+// Returns the export's status; on a refusal the previous sound stays.
+// MakeClockMenu first: it takes the library.
+int32_t SetAlarmSound(const char* path);
+
+// The Alarm Sound item: the open-file dialog listing WAV files, owned by
+// the screen's window. A chosen file becomes the alarm sound; Cancel keeps
+// the one in force. True when a file was chosen and taken.
+bool ChooseAlarmSound(HostScreen* screen);
 
 // Gives the screen's window the form the settings hold (_GetFormType@16).
 // Returns the form applied, or -1 when the library refused the region.

@@ -8,16 +8,22 @@
 //
 //   clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]
 //            [--form 0-4] [--design D,A] [--caption TEXT]
-//            [--seconds N] [--screenshot FILE.png]
+//            [--seconds N] [--screenshot FILE.png] [--help]
 //
+// A bad option or value is a usage error: the reason and the usage on
+// stderr, exit 2. --help prints the usage on stdout.
+// --alarm is armed and stored in the settings, as the alarm dialog stores it.
 // --face takes a BMP, JPEG or Pi picture instead of the assets' BMP face.
 // --form: 0 standard, 1 circle, 2 pentagon, 3 hexagon, 4 octagon.
 // --design: digits 0 upper, 1 lower, 2 none; hands 0 on, 1 off.
-// --caption: the text the clock writes after the time in the title.
+// --caption: the text the clock writes after the time in the title, from
+// UTF-8 to the ANSI code page, cut (with a warning) to the 127 bytes kept.
 // --seconds closes the window after N seconds (a fraction allowed);
 // --screenshot then saves what the window shows just before it closes.
 #include <windows.h>
+#include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +39,7 @@
 namespace {
 constexpr int kClientSize = 240;
 constexpr UINT_PTR kCloseTimer = 7;  // the clock's own timer is identifier 0
+constexpr size_t kCaptionBytes = 127;  // what the library keeps of a caption
 
 struct Options {
   bool alarm = false;
@@ -44,9 +51,26 @@ struct Options {
   int digitalDesign = -1, analogDesign = -1;
   bool caption = false;
   std::string captionText;
+  int captionIndex = 0;  // its place on the command line
   double seconds = 0;
   std::string screenshot;
+  bool help = false;
 };
+
+const char kUsage[] =
+    "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]\n"
+    "                [--form 0-4] [--design D,A] [--caption TEXT]\n"
+    "                [--seconds N] [--screenshot FILE.png] [--help]\n";
+const char kOptions[] =
+    "  --alarm HH:MM[:SS]  arm the alarm (24-hour); the alarm dialog shows it\n"
+    "  --sound FILE        the alarm's sound file instead of the beep\n"
+    "  --assets DIR        where clock_face.bmp and clock_digits.bmp are\n"
+    "  --face FILE         a BMP, JPEG or Pi face of 240 x 240\n"
+    "  --form N            0 standard, 1 circle, 2 pentagon, 3 hexagon, 4 octagon\n"
+    "  --design D,A        digits 0 upper, 1 lower, 2 none; hands 0 on, 1 off\n"
+    "  --caption TEXT      the text after the time in the title (127 bytes kept)\n"
+    "  --seconds N         close after N seconds\n"
+    "  --screenshot F.png  save the window as a PNG just before it closes\n";
 
 struct App {
   HMODULE library = nullptr;
@@ -76,46 +100,100 @@ std::string ExeFolder() {
   return path;
 }
 
-bool ParseOptions(int argc, char** argv, Options& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--alarm" && hasValue) {
-      o.alarm = std::sscanf(argv[++i], "%d:%d:%d", &o.alarmHour, &o.alarmMinute, &o.alarmSecond) >= 2;
-      if (!o.alarm) return false;
-    } else if (arg == "--sound" && hasValue) {
-      o.sound = argv[++i];
-    } else if (arg == "--assets" && hasValue) {
-      o.assets = argv[++i];
-    } else if (arg == "--face" && hasValue) {
-      o.face = argv[++i];
-    } else if (arg == "--form" && hasValue) {
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%d%c", &o.form, &tail) != 1 || o.form < kFormStandard ||
-          o.form > kFormOctagon) {
-        return false;
-      }
-    } else if (arg == "--design" && hasValue) {
-      char tail = 0;
-      if (std::sscanf(argv[++i], "%d,%d%c", &o.digitalDesign, &o.analogDesign, &tail) != 2 ||
-          o.digitalDesign < 0 || o.digitalDesign > 2 || o.analogDesign < 0 || o.analogDesign > 1) {
-        return false;
-      }
-    } else if (arg == "--caption" && hasValue) {
-      o.caption = true;
-      o.captionText = argv[++i];
-    } else if (arg == "--seconds" && hasValue) {
-      const char* text = argv[++i];
-      char* end = nullptr;
-      o.seconds = std::strtod(text, &end);
-      if (end == text || *end || !(o.seconds >= 0 && o.seconds < 1e6)) return false;
-    } else if (arg == "--screenshot" && hasValue) {
-      o.screenshot = argv[++i];
+// A whole decimal number in [low, high]: digits only, at most 9 of them.
+bool ParseNumber(const char* text, int low, int high, int* value) {
+  const size_t digits = std::strlen(text);
+  if (digits == 0 || digits > 9 || std::strspn(text, "0123456789") != digits) return false;
+  *value = std::atoi(text);
+  return *value >= low && *value <= high;
+}
+
+// Splits text at each separator into required to count numbers, each
+// checked against its range; an empty string when they all fit, else the
+// reason (shape when the number of parts is wrong).
+struct Field {
+  const char* name;
+  int low, high;
+  int* value;
+};
+std::string ParseFields(const std::string& text, char separator, const Field* fields, size_t count,
+                        size_t required, const char* shape) {
+  std::vector<std::string> parts(1);
+  for (char c : text) {
+    if (c == separator) {
+      parts.emplace_back();
     } else {
-      return false;
+      parts.back() += c;
     }
   }
-  return true;
+  if (parts.size() < required || parts.size() > count) return shape;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const Field& f = fields[i];
+    if (!ParseNumber(parts[i].c_str(), f.low, f.high, f.value)) {
+      return std::string("the ") + f.name + " must be a whole number from " + std::to_string(f.low) +
+             " to " + std::to_string(f.high);
+    }
+  }
+  return "";
+}
+
+// Reads the command line into o. An empty string when every option is
+// known and in range; otherwise what is wrong with it, for the usage error.
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+    static const char* const kTakesValue[] = {"--alarm", "--sound",  "--assets",  "--face",
+                                              "--form",  "--design", "--caption", "--seconds",
+                                              "--screenshot"};
+    if (std::find_if(std::begin(kTakesValue), std::end(kTakesValue),
+                     [&](const char* name) { return arg == name; }) == std::end(kTakesValue)) {
+      return "unknown option " + arg;
+    }
+    if (i + 1 >= argc) return arg + " needs a value";
+    const std::string value = argv[++i];
+    const std::string given = arg + " " + value + ": ";
+    std::string wrong;
+    if (arg == "--alarm") {
+      const Field fields[] = {{"hour", 0, 23, &o.alarmHour},
+                              {"minute", 0, 59, &o.alarmMinute},
+                              {"second", 0, 59, &o.alarmSecond}};
+      o.alarmSecond = 0;
+      wrong = ParseFields(value, ':', fields, 3, 2, "the time is HH:MM or HH:MM:SS, 24-hour");
+      o.alarm = true;
+    } else if (arg == "--sound") {
+      o.sound = value;
+    } else if (arg == "--assets") {
+      o.assets = value;
+    } else if (arg == "--face") {
+      o.face = value;
+    } else if (arg == "--form") {
+      if (!ParseNumber(value.c_str(), kFormStandard, kFormOctagon, &o.form)) {
+        wrong = "the form is 0 standard, 1 circle, 2 pentagon, 3 hexagon or 4 octagon";
+      }
+    } else if (arg == "--design") {
+      const Field fields[] = {{"digits (0 upper, 1 lower, 2 none)", 0, 2, &o.digitalDesign},
+                              {"hands (0 on, 1 off)", 0, 1, &o.analogDesign}};
+      wrong = ParseFields(value, ',', fields, 2, 2, "the design is D,A: digits 0-2, a comma, hands 0-1");
+    } else if (arg == "--caption") {
+      o.caption = true;
+      o.captionText = value;
+      o.captionIndex = i;
+    } else if (arg == "--seconds") {
+      char* end = nullptr;
+      o.seconds = std::strtod(value.c_str(), &end);
+      if (value.empty() || *end || !(o.seconds >= 0 && o.seconds < 1e6)) {
+        wrong = "the time is a number of seconds from 0 to 999999";
+      }
+    } else if (arg == "--screenshot") {
+      o.screenshot = value;
+    }
+    if (!wrong.empty()) return given + wrong;
+  }
+  return "";
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -179,14 +257,72 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-// Hands the text to the clock as the script would, in a string variable of
-// its own length; the library keeps at most 127 characters of it.
-bool SetCaption(const std::string& text) {
-  const size_t ints = text.size() / 4 + 1;
-  if (ints > 0xFFFF) {
-    std::fprintf(stderr, "the caption is too long\n");
-    return false;
+// The library works in the ANSI code page. A terminal hands UTF-8: valid
+// UTF-8 with non-ASCII characters is converted, anything else (text already
+// in the code page) is taken as it stands. lost tells whether characters the
+// code page lacks became "?".
+std::string CaptionInCodePage(const std::string& text, bool* lost) {
+  *lost = false;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii || text.size() > 0xFFFF) return text;
+  const int length = static_cast<int>(text.size());
+  const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (wide <= 0) return text;
+  std::vector<wchar_t> unicode(wide);
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, unicode.data(), wide);
+  BOOL usedDefault = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, nullptr, 0, nullptr, &usedDefault);
+  if (bytes <= 0) return text;
+  std::string ansi(bytes, '\0');
+  WideCharToMultiByte(CP_ACP, 0, unicode.data(), wide, &ansi[0], bytes, nullptr, &usedDefault);
+  *lost = usedDefault != FALSE;
+  return ansi;
+}
+
+// When the system made the ANSI command line itself (Wine does, from a UTF-8
+// terminal), characters the code page lacks are "?" already; the wide
+// command line still has them.
+bool ArgumentLacksInCodePage(int index) {
+  int count = 0;
+  LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!args) return false;
+  BOOL usedDefault = FALSE;
+  if (index > 0 && index < count) {
+    WideCharToMultiByte(CP_ACP, 0, args[index], -1, nullptr, 0, nullptr, &usedDefault);
   }
+  LocalFree(args);
+  return usedDefault != FALSE;
+}
+
+// The longest start of text that fits the library's 127 bytes without
+// splitting a double-byte character.
+size_t CaptionFit(const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t next = at + (IsDBCSLeadByte(static_cast<BYTE>(text[at])) ? 2 : 1);
+    if (next > kCaptionBytes) break;
+    at = next;
+  }
+  return std::min(at, text.size());
+}
+
+// Hands the text to the clock as the script would, in a string variable of
+// its own length, converted and cut to what the library keeps.
+bool SetCaption(const std::string& given, int argumentIndex) {
+  bool lost = false;
+  std::string text = CaptionInCodePage(given, &lost);
+  if (lost || ArgumentLacksInCodePage(argumentIndex)) {
+    std::fprintf(stderr, "clockapp: the caption has characters code page %u lacks: shown as ?\n",
+                 GetACP());
+  }
+  const size_t fit = CaptionFit(text);
+  if (fit < text.size()) {
+    std::fprintf(stderr, "clockapp: the caption is %zu bytes; the clock shows its first %zu\n",
+                 text.size(), fit);
+    text.resize(fit);
+  }
+  const size_t ints = text.size() / 4 + 1;
   SimVar captionVar = StringVar(static_cast<uint16_t>(ints));
   SetVarString(&captionVar, 0, text);
   HostVar caption = RecordOfVar(&captionVar);
@@ -247,18 +383,26 @@ int Run() {
   }
   if (Call("_SetImageBM@16", reinterpret_cast<intptr_t>(&app.face.record)) != kClockOk) return 1;
   if (Call("_SetNumImg@16", reinterpret_cast<intptr_t>(&app.strip.record)) != kClockOk) return 1;
-  if (!app.options.sound.empty() &&
-      Call("_SetSoundFName@16", 0, reinterpret_cast<intptr_t>(app.options.sound.c_str())) != kClockOk) {
-    return 1;
+  // The menu module takes the library here; it also keeps the sound.
+  if (MakeClockMenu(app.library) != 0) return 1;
+  if (!app.options.sound.empty()) {
+    // The clock would ring silently: the system plays nothing for a missing file.
+    if (GetFileAttributesA(app.options.sound.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      std::fprintf(stderr, "cannot find the alarm sound %s\n", app.options.sound.c_str());
+      return 1;
+    }
+    if (SetAlarmSound(app.options.sound.c_str()) != kClockOk) return 1;
   }
   if (app.options.alarm) {
+    // Armed in the clock and stored in the settings, so that the alarm
+    // dialog shows the time in force.
     Call("_SetAlarm@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
+    Call("_SetATime@16", app.options.alarmHour, app.options.alarmMinute, app.options.alarmSecond, 1);
   }
-  if (app.options.caption && !SetCaption(app.options.captionText)) return 1;
+  if (app.options.caption && !SetCaption(app.options.captionText, app.options.captionIndex)) return 1;
   if (app.options.digitalDesign >= 0) {
     Call("_SetDesign@16", app.options.digitalDesign, app.options.analogDesign);
   }
-  if (MakeClockMenu(app.library) != 0) return 1;
   if (app.options.form >= 0) {
     Call("_SetFormType@16", app.options.form);
     if (ApplyWindowForm(&app.clock.record) != app.options.form) return 1;
@@ -280,12 +424,13 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!ParseOptions(argc, argv, app.options)) {
-    std::fprintf(stderr,
-                 "usage: clockapp [--alarm HH:MM[:SS]] [--sound FILE] [--assets DIR] [--face FILE]\n"
-                 "                [--form 0-4] [--design D,A] [--caption TEXT]\n"
-                 "                [--seconds N] [--screenshot FILE.png]\n");
-    return 2;
+  const std::string wrong = ParseOptions(argc, argv, app.options);
+  if (!wrong.empty() || app.options.help) {
+    std::FILE* to = wrong.empty() ? stdout : stderr;
+    if (!wrong.empty()) std::fprintf(to, "clockapp: %s\n", wrong.c_str());
+    std::fputs(kUsage, to);
+    std::fputs(wrong.empty() ? kOptions : "(--help lists the options)\n", to);
+    return wrong.empty() ? 0 : 2;
   }
   const int status = Run();
   FreeClockMenu();  // when Run gave up before the window closed

@@ -10,6 +10,8 @@
 # another folder.
 # HORALUX_SCREENSHOT sets the screenshot's path (default build/clock-screenshot.png),
 # HORALUX_DEMO_SECONDS how long the Xvfb run lasts (default 4).
+# The app checks every option first: a bad one is a usage error, exit 2, with
+# the reason; --help prints the app's options and exits 0.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${HORALUX_BUILD:-$ROOT/build}"
@@ -30,6 +32,22 @@ while [ $# -gt 0 ]; do
   shift
 done
 set -- ${args[@]+"${args[@]}"}
+help=0
+for a in "$@"; do case "$a" in --help | -h) help=1 ;; esac; done
+
+# Wine reads the command line in the locale's character set: outside a UTF-8
+# locale a terminal's UTF-8 caption would arrive as other characters.
+case "$(locale charmap 2>/dev/null)" in
+  UTF-8) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
+
+if [ "$help" = 1 ]; then
+  echo "./horalux demo [options]: the clock app under Wine; without a display a screenshot"
+  echo "(HORALUX_SCREENSHOT: its path, HORALUX_DEMO_SECONDS: how long the clock runs)."
+  cd "$BIN"
+  exec "$RUN" clockapp.exe "$@"
+fi
 
 if [ -n "${DISPLAY:-}" ] && xdpyinfo -display "$DISPLAY" >/dev/null 2>&1; then
   echo "[demo] clock window on $DISPLAY (close it to end)"
@@ -53,5 +71,6 @@ status=0
   "$RUN" "$BIN/clockapp.exe" --seconds "${HORALUX_DEMO_SECONDS:-4}" \
     --screenshot "$(basename "$shot")" "$@") || status=$?
 wine_session_stop
+[ "$status" = 2 ] && exit 2  # a usage error: the app said why
 [ "$status" = 0 ] && [ -s "$shot" ] || { echo "[demo] no screenshot was written" >&2; exit 1; }
 echo "[demo] screenshot: $shot"

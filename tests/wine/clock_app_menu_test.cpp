@@ -40,8 +40,10 @@ struct MenuRun {
 
 // Opens the menu, reads its entries, picks the item-th text item by
 // keyboard (0: dismisses it), then hands the dialog or box that follows,
-// if any, to act, which presses its buttons.
-MenuRun Pick(TestScreen& screen, int item, const std::function<void(HWND)>& act = nullptr) {
+// if any, to act, which presses its buttons, once it has the control
+// readyControl (0: at once).
+MenuRun Pick(TestScreen& screen, int item, const std::function<void(HWND)>& act = nullptr,
+             int readyControl = 0) {
   MenuRun run;
   bool picked = false;
   ModalScript script([&](int) {
@@ -69,6 +71,7 @@ MenuRun Pick(TestScreen& screen, int item, const std::function<void(HWND)>& act 
     }
     HWND box = FindThreadWindow("#32770");
     if (!box || !IsWindowVisible(box)) return false;
+    if (readyControl && !GetDlgItem(box, readyControl)) return false;
     run.boxTitle = WindowTextOf(box);
     act(box);
     return true;
@@ -86,12 +89,13 @@ class ClockAppMenu : public ::testing::Test {
   TestScreen screen{ClockWindow()};
 };
 
-TEST_F(ClockAppMenu, ShowsItsSixEntriesAndDismissingDoesNothing) {
+TEST_F(ClockAppMenu, ShowsItsSevenEntriesAndDismissingDoesNothing) {
   const MenuRun run = Pick(screen, 0);
   EXPECT_FALSE(run.timedOut);
   EXPECT_FALSE(run.close);
-  EXPECT_EQ(run.items, (std::vector<std::string>{"Alarm Setting...", "Window Form...", "Design...",
-                                                 "-", "About", "Exit"}));
+  EXPECT_EQ(run.items, (std::vector<std::string>{"Alarm Setting...", "Alarm Sound...",
+                                                 "Window Form...", "Design...", "-", "About",
+                                                 "Exit"}));
 }
 
 TEST_F(ClockAppMenu, ExitAsksToCloseTheWindow) {
@@ -141,6 +145,79 @@ TEST_F(ClockAppMenu, AlarmDialogArmsTheClockOnOkOnly) {
     }
   }
   EXPECT_EQ(CallHoralux("_StopClock@16"), 0);
+}
+
+constexpr int kFileNameBox = 1148;  // the open-file dialog's ComboBoxEx32
+constexpr int kFileTypeList = 1136;
+
+// What the Alarm Sound dialog showed.
+struct SoundDialog {
+  std::string startName;
+  std::vector<std::string> types;
+};
+
+// Picks Alarm Sound...; in the open-file dialog types the name and presses
+// the button (IDOK: Open).
+MenuRun PickSound(TestScreen& screen, const std::string& typed, int button, SoundDialog* seen) {
+  return Pick(
+      screen, kMenuSound,
+      [&](HWND dialog) {
+        seen->startName = WindowTextOf(GetDlgItem(dialog, kFileNameBox));
+        HWND list = GetDlgItem(dialog, kFileTypeList);
+        for (int i = 0; i < static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)); ++i) {
+          char text[128] = {};
+          SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+          seen->types.push_back(text);
+        }
+        SetWindowTextA(GetDlgItem(dialog, kFileNameBox), typed.c_str());
+        // Posted, not sent: a "does not exist" box would block a sent press.
+        PostMessageA(dialog, WM_COMMAND, button, 0);
+      },
+      kFileTypeList);
+}
+
+TEST_F(ClockAppMenu, AlarmSoundListsWavFilesAndTheChoiceRingsCancelKeepsIt) {
+  TempDir dir;
+  const std::vector<uint8_t> riff{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'};
+  const std::string first = dir.Write("first.wav", riff);
+  const std::string chime = dir.Write("chime.wav", riff);
+  FakeClock clock;
+  AlarmLog alarm;
+  TestScreen face(ScreenOptions{240, 240, false, -1, -1, false});
+  ASSERT_EQ(CallHoralux("_SetImageBM@16", face.record()), 0);
+  ASSERT_EQ(CallHoralux("_SetAlarm@16", 6, 0, 0, 1), 0);
+  ASSERT_EQ(SetAlarmSound(first.c_str()), 0);
+  ASSERT_EQ(CallHoralux("_StartClock@16", screen.record()), 0);
+  const struct {
+    const char* what;
+    std::string typed;
+    int button;
+    std::string starts;  // the name the dialog starts with (in the sound's folder)
+    std::string rings;   // the sound the alarm then plays
+  } cases[] = {
+      {"Open", chime, IDOK, "first.wav", chime},
+      {"Cancel", first, IDCANCEL, "chime.wav", chime},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SoundDialog seen;
+    const MenuRun run = PickSound(screen, c.typed, c.button, &seen);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_FALSE(run.close);
+    EXPECT_EQ(run.boxTitle, "Open");
+    EXPECT_EQ(seen.startName, c.starts);
+    EXPECT_EQ(seen.types, (std::vector<std::string>{"WAV sounds (*.wav)", "All files (*.*)"}));
+    alarm.sounds.clear();
+    clock.TickAt(6, 0, 0);
+    clock.TickAt(6, 0, 1);  // a new second, so that the next round rings again
+    ASSERT_EQ(alarm.sounds.size(), 1u);
+    EXPECT_EQ(alarm.sounds[0].name, c.rings);
+    EXPECT_TRUE(alarm.beeps.empty());
+  }
+  EXPECT_EQ(CallHoralux("_FileMaskFree@16"), -1) << "the list serves its one dialog";
+  EXPECT_EQ(CallHoralux("_StopClock@16"), 0);
+  EXPECT_EQ(SetAlarmSound(""), 0);
+  EXPECT_EQ(CallHoralux("_SetAlarm@16", 0, 0, 0, 0), 0);
 }
 
 TEST_F(ClockAppMenu, WindowFormDialogShapesTheWindow) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,10 +28,11 @@ struct AppRun {
   std::string output;  // stdout and stderr
 };
 
-// The app started with its output going to a file.
+// The app started with its output going to a file. Wide arguments, when
+// given, make a Unicode command line instead (as Wine makes from a terminal).
 class AppProcess {
  public:
-  explicit AppProcess(const std::string& arguments) {
+  explicit AppProcess(const std::string& arguments, const std::wstring& wideArguments = L"") {
     outputPath_ = dir_.PathOf("output.txt");
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE output = CreateFileA(outputPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
@@ -47,8 +49,22 @@ class AppProcess {
     startup.hStdOutput = output;
     startup.hStdError = output;
     std::string command = command_;
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &process_)) {
+    wchar_t folder[MAX_PATH] = {};
+    MultiByteToWideChar(CP_ACP, 0, ExeDir().c_str(), -1, folder, MAX_PATH);
+    std::wstring wide = L"\"" + std::wstring(folder) + L"\\clockapp.exe\" " + wideArguments;
+    STARTUPINFOW wideStartup{};
+    wideStartup.cb = sizeof wideStartup;
+    wideStartup.dwFlags = STARTF_USESTDHANDLES;
+    wideStartup.hStdInput = startup.hStdInput;
+    wideStartup.hStdOutput = startup.hStdOutput;
+    wideStartup.hStdError = startup.hStdError;
+    const BOOL started =
+        wideArguments.empty()
+            ? CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process_)
+            : CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &wideStartup, &process_);
+    if (!started) {
       ADD_FAILURE() << "cannot start " << command_;
       process_ = PROCESS_INFORMATION{};
     }
@@ -353,11 +369,43 @@ TEST(ClockApp, SaysWhichLoaderRefusedThePictureAndWithWhatStatus) {
   }
 }
 
-TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
-  for (const char* arguments :
-       {"--bogus", "--face", "--seconds x", "--seconds -1", "--form 5", "--form -1", "--form 2x",
-        "--form", "--design 3,0", "--design 0,2", "--design 1", "--design 1,1,1", "--caption"}) {
-    EXPECT_EQ(RunApp(arguments).exitCode, 2u) << arguments;
+TEST(ClockApp, RefusesBadArgumentsWithTheReasonAndMissingPictures) {
+  const struct {
+    const char* arguments;
+    const char* reason;  // in "clockapp: <reason>" on the first line
+  } cases[] = {
+      {"--bogus", "unknown option --bogus"},
+      {"--face", "--face needs a value"},
+      {"--caption", "--caption needs a value"},
+      {"--seconds x", "--seconds x: the time is a number of seconds"},
+      {"--seconds -1", "--seconds -1: the time is a number of seconds"},
+      {"--form 5", "--form 5: the form is 0 standard"},
+      {"--form -1", "--form -1: the form is 0 standard"},
+      {"--form 2x", "--form 2x: the form is 0 standard"},
+      {"--form", "--form needs a value"},
+      {"--design 3,0", "--design 3,0: the digits (0 upper, 1 lower, 2 none) must be a whole number from 0 to 2"},
+      {"--design 0,2", "--design 0,2: the hands (0 on, 1 off) must be a whole number from 0 to 1"},
+      {"--design 1", "--design 1: the design is D,A"},
+      {"--design 1,1,1", "--design 1,1,1: the design is D,A"},
+      {"--alarm 25:99", "--alarm 25:99: the hour must be a whole number from 0 to 23"},
+      {"--alarm 24:00", "--alarm 24:00: the hour must be"},
+      {"--alarm 7:60", "--alarm 7:60: the minute must be a whole number from 0 to 59"},
+      {"--alarm 7:30:60", "--alarm 7:30:60: the second must be a whole number from 0 to 59"},
+      {"--alarm 7:-1", "--alarm 7:-1: the minute must be"},
+      {"--alarm 7:3x", "--alarm 7:3x: the minute must be"},
+      {"--alarm 7:", "--alarm 7:: the minute must be"},
+      {"--alarm 7", "--alarm 7: the time is HH:MM or HH:MM:SS, 24-hour"},
+      {"--alarm 7:30:00:00", "--alarm 7:30:00:00: the time is HH:MM or HH:MM:SS"},
+      {"--alarm \"\"", "--alarm : the time is HH:MM or HH:MM:SS"},
+      // Checked before anything runs, wherever it stands.
+      {"--form 1 --alarm 7:30 --design 9,9", "--design 9,9: the digits"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const AppRun run = RunApp(c.arguments);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_EQ(run.output.rfind(std::string("clockapp: ") + c.reason, 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("usage: clockapp"), std::string::npos) << run.output;
   }
   TempDir empty;
   const AppRun run = RunApp("--seconds 1 --assets \"" + empty.path() + "\"");
@@ -365,6 +413,20 @@ TEST(ClockApp, RefusesBadArgumentsAndMissingPictures) {
   EXPECT_NE(run.output.find("cannot load the face " + empty.path() + "\\clock_face.bmp: _BmpLoad@16"),
             std::string::npos)
       << run.output;
+  const std::string noSound = empty.PathOf("none.wav");
+  const AppRun silent = RunApp("--seconds 1 --sound \"" + noSound + "\"");
+  EXPECT_EQ(silent.exitCode, 1u);
+  EXPECT_NE(silent.output.find("cannot find the alarm sound " + noSound), std::string::npos)
+      << silent.output;
+}
+
+TEST(ClockApp, HelpListsTheOptionsAndStartsNothing) {
+  const AppRun run = RunApp("--help");
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  for (const char* option : {"--alarm", "--sound", "--assets", "--face", "--form", "--design",
+                             "--caption", "--seconds", "--screenshot"}) {
+    EXPECT_NE(run.output.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
 }
 
 TEST(ClockApp, StartsWithEachWindowForm) {
@@ -408,15 +470,44 @@ TEST(ClockApp, ScreenshotOfTheCircleShowsTheDesktopOutsideIt) {
   EXPECT_EQ(insideDesktop, 0);
 }
 
-TEST(ClockApp, CaptionOptionReachesTheTitleCutAt127Characters) {
+// The caption in the ANSI code page, as the title shows it.
+std::string InCodePage(const std::wstring& text) {
+  char bytes[512] = {};
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+  return bytes;
+}
+
+TEST(ClockApp, CaptionOptionReachesTheTitleInTheCodePageCutAt127Bytes) {
+  // The command line goes through the code page on its way to the app: these
+  // bytes arrive unchanged in code page 1252, the prefix's default.
+  if (GetACP() != 1252) GTEST_SKIP() << "code page " << GetACP();
   std::string alphabet;
   for (int i = 0; i < 200; ++i) alphabet += static_cast<char>('a' + i % 26);
+  std::string accents;  // 100 characters, 200 bytes of UTF-8, 100 in the code page
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
   const struct {
+    const char* what;
     std::string text, shown;
-  } cases[] = {{"Tea time", "Tea time"}, {alphabet, alphabet.substr(0, 127)}};
+    const char* warning;  // in the output, or nullptr for none
+    std::wstring wide;    // given: the caption on a Unicode command line instead of text
+  } cases[] = {
+      {"plain", "Tea time", "Tea time", nullptr, L""},
+      {"UTF-8", "Caf\xC3\xA9 \xC3\xA0 4", InCodePage(L"Caf\u00E9 \u00E0 4"), nullptr, L""},
+      {"already in the code page", "Caf\xE9", "Caf\xE9", nullptr, L""},
+      {"a character the code page lacks", "Tea \xE2\x98\x95", "Tea ?",
+       "clockapp: the caption has characters code page 1252 lacks: shown as ?", L""},
+      {"127 bytes", alphabet.substr(0, 127), alphabet.substr(0, 127), nullptr, L""},
+      {"200 bytes", alphabet, alphabet.substr(0, 127),
+       "clockapp: the caption is 200 bytes; the clock shows its first 127", L""},
+      {"counted after conversion", accents, std::string(100, '\xE9'), nullptr, L""},
+      {"Unicode command line", "", "Caf\xE9", nullptr, L"Caf\u00E9"},
+      {"Unicode command line, a character the code page lacks", "", "Tea ?",
+       "clockapp: the caption has characters code page 1252 lacks: shown as ?", L"Tea \u2615"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.shown);
-    AppProcess app("--seconds 20 --caption \"" + c.text + "\"");
+    SCOPED_TRACE(c.what);
+    AppProcess app(c.wide.empty() ? "--seconds 20 --caption \"" + c.text + "\"" : "",
+                   c.wide.empty() ? L"" : L"--seconds 20 --caption \"" + c.wide + L"\"");
     HWND window = app.Window();
     ASSERT_TRUE(window) << app.Wait().output;
     // The clock writes the title at its first second.
@@ -434,8 +525,106 @@ TEST(ClockApp, CaptionOptionReachesTheTitleCutAt127Characters) {
     }
     EXPECT_TRUE(shown(title)) << "title: " << title;
     AppProcess::Close(window);
-    EXPECT_EQ(app.Wait().exitCode, 0u);
+    const AppRun run = app.Wait();
+    EXPECT_EQ(run.exitCode, 0u);
+    if (c.warning) {
+      EXPECT_NE(run.output.find(c.warning), std::string::npos) << run.output;
+    } else {
+      EXPECT_EQ(run.output.find("clockapp:"), std::string::npos) << run.output;
+    }
   }
+}
+
+int CALLBACK CountFamily(const LOGFONTA*, const TEXTMETRICA*, DWORD, LPARAM lp) {
+  ++*reinterpret_cast<int*>(lp);
+  return 1;
+}
+
+// The close button as the system draws it from its symbol font, at the size
+// the caption gives it.
+RgbImage RenderedCloseButton() {
+  const int width = GetSystemMetrics(SM_CXSIZE) - 2, height = GetSystemMetrics(SM_CYSIZE) - 4;
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT button{0, 0, width, height};
+  DrawFrameControl(dc, &button, DFC_CAPTION, DFCS_CAPTIONCLOSE);
+  GdiFlush();
+  RgbImage image(width, height);
+  const size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t{3};
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(bits) + y * stride;
+    for (int x = 0; x < width; ++x) image.Set(x, y, row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return image;
+}
+
+// Where the picture lies in the shot's rows above rowLimit, right half,
+// compared inside a frame of inset pixels; -1, -1 when nowhere.
+POINT FindPicture(const RgbImage& shot, const RgbImage& picture, int rowLimit, int inset) {
+  for (int y = 0; y + picture.height <= rowLimit; ++y) {
+    for (int x = shot.width / 2; x + picture.width <= shot.width; ++x) {
+      bool same = true;
+      for (int py = inset; py < picture.height - inset && same; ++py) {
+        same = std::equal(picture.At(inset, py), picture.At(picture.width - inset, py),
+                          shot.At(x + inset, y + py));
+      }
+      if (same) return POINT{x, y};
+    }
+  }
+  return POINT{-1, -1};
+}
+
+TEST(ClockApp, TitleBarButtonsAreDrawnAsSymbolsNotLetters) {
+  // The title-bar buttons are glyphs of Marlett, one of Wine's own fonts
+  // (fonts-wine); without it they show the letters "0 1 r".
+  LOGFONTA wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  std::strcpy(wanted.lfFaceName, "Marlett");
+  int families = 0;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExA(screen, &wanted, CountFamily, reinterpret_cast<LPARAM>(&families), 0);
+  ReleaseDC(nullptr, screen);
+  EXPECT_GT(families, 0) << "no Marlett in the prefix: ./horalux setup installs fonts-wine";
+
+  RgbImage shot;
+  ASSERT_TRUE(RunAndShoot("", &shot));
+  const int border = (shot.width - kClient) / 2;
+  const int top = shot.height - kClient - border;
+  const RgbImage close = RenderedCloseButton();
+  // The caption's buttons have an edge of their own: the glyph inside it is
+  // compared.
+  constexpr int kEdge = 2;
+  const POINT at = FindPicture(shot, close, top, kEdge);
+  ASSERT_GE(at.x, 0) << "no close button like the rendered one in the caption";
+  // The close glyph is an X: its dark pixels mirror left to right and top to
+  // bottom. The letter r does neither.
+  const auto dark = [](const uint8_t* p) { return p[0] + p[1] + p[2] < 3 * 128; };
+  int left = close.width, right = -1, upper = close.height, lower = -1, count = 0;
+  for (int y = kEdge; y < close.height - kEdge; ++y) {
+    for (int x = kEdge; x < close.width - kEdge; ++x) {
+      if (!dark(close.At(x, y))) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      upper = std::min(upper, y), lower = std::max(lower, y);
+      ++count;
+    }
+  }
+  ASSERT_GT(count, 4) << "no glyph in the close button";
+  int unmirrored = 0;
+  for (int y = upper; y <= lower; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const bool here = dark(close.At(x, y));
+      if (here != dark(close.At(left + right - x, y))) ++unmirrored;
+      if (here != dark(close.At(x, upper + lower - y))) ++unmirrored;
+    }
+  }
+  EXPECT_EQ(unmirrored, 0) << "the close button's glyph is not an X (" << count << " dark pixels)";
 }
 
 // The rows of the client area where the screenshot differs from the face.
@@ -576,8 +765,8 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   GetWindowRect(menu, &place);
   EXPECT_EQ(place.left, at.x);
   EXPECT_EQ(place.top, at.y);
-  // Exit is the fifth item; the separator is skipped.
-  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
+  // Exit is the sixth item; the separator is skipped.
+  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
     PostMessageA(menu, WM_KEYDOWN, key, 0);
     PostMessageA(menu, WM_KEYUP, key, 0);
   }
@@ -585,5 +774,75 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   const AppRun run = app.Wait();
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_LT(GetTickCount() - start, 10000u) << "closed by --seconds, not by Exit";
+}
+
+BOOL CALLBACK FindDialogWindow(HWND hwnd, LPARAM lp) {
+  char className[16] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (std::string(className) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = hwnd;
+  return FALSE;
+}
+
+// The dialog the window's thread shows, once it is up with its controls;
+// nullptr if none comes within 5 s.
+HWND ShownDialog(HWND window, int control) {
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  HWND dialog = nullptr;
+  for (int i = 0; i < 250 && !(dialog && GetDlgItem(dialog, control)); ++i) {
+    if (i > 0) Sleep(20);
+    dialog = nullptr;
+    EnumThreadWindows(thread, FindDialogWindow, reinterpret_cast<LPARAM>(&dialog));
+  }
+  return dialog && GetDlgItem(dialog, control) ? dialog : nullptr;
+}
+
+std::string DialogText(HWND dialog, int id) {
+  char text[64] = {};
+  GetDlgItemTextA(dialog, id, text, sizeof text);
+  return text;
+}
+
+TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
+  constexpr int kHour = 1006, kMinute = 1007, kSecond = 1008;
+  constexpr int kAm = 1001, kPm = 1002, kOn = 1003, kOff = 1004;
+  const struct {
+    const char* alarm;  // nullptr: no --alarm
+    const char *hour, *minute, *second;
+    int halfDay, onOff;
+  } cases[] = {
+      {"16:32:13", "4", "32", "13", kPm, kOn},
+      {"0:05", "0", "5", "0", kAm, kOn},
+      {nullptr, "0", "0", "0", kAm, kOff},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alarm ? c.alarm : "no alarm");
+    AppProcess app(std::string("--seconds 20") + (c.alarm ? std::string(" --alarm ") + c.alarm : ""));
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    POINT at{60, 60};
+    ClientToScreen(window, &at);
+    PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
+    HWND menu = ShownMenu(window);
+    ASSERT_TRUE(menu) << "no menu";
+    for (WPARAM key : {VK_DOWN, VK_RETURN}) {  // Alarm Setting...
+      PostMessageA(menu, WM_KEYDOWN, key, 0);
+      PostMessageA(menu, WM_KEYUP, key, 0);
+    }
+    HWND dialog = ShownDialog(window, kHour);
+    ASSERT_TRUE(dialog) << "no alarm dialog";
+    EXPECT_EQ(WindowTextOf(dialog), "Alarm Setting.");
+    EXPECT_EQ(DialogText(dialog, kHour), c.hour);
+    EXPECT_EQ(DialogText(dialog, kMinute), c.minute);
+    EXPECT_EQ(DialogText(dialog, kSecond), c.second);
+    for (int radio : {kAm, kPm, kOn, kOff}) {
+      const bool checked = radio == c.halfDay || radio == c.onOff;
+      EXPECT_EQ(IsDlgButtonChecked(dialog, radio), checked ? BST_CHECKED : BST_UNCHECKED) << radio;
+    }
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 250 && IsWindow(dialog); ++i) Sleep(20);
+    AppProcess::Close(window);
+    EXPECT_EQ(app.Wait().exitCode, 0u);
+  }
 }
 }  // namespace
