@@ -419,6 +419,16 @@ std::string WriteOutput(const std::string& target, const Writer& write) {
     if (error.empty() && std::fflush(stdout) != 0) error = std::strerror(errno);
     return error.empty() ? error : "cannot write to standard output: " + error;
   }
+  // A device or a pipe (/dev/null, a named pipe) is written as it is: a
+  // rename would replace it with a plain file.
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    FILE* out = std::fopen(target.c_str(), "wb");
+    if (!out) return "cannot open " + target + ": " + std::strerror(errno);
+    std::string error = write(out);
+    if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+    return error.empty() ? error : "cannot write " + target + ": " + error;
+  }
   const std::string dir = DirName(target);
   const std::string pattern = dir + "/." + BaseName(target) + ".XXXXXX";
   if (pattern.size() >= sizeof pendingTemp) return "cannot write " + target + ": " + std::strerror(ENAMETOOLONG);

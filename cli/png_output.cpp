@@ -41,6 +41,11 @@ bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& 
   png_init_io(png, out);
   png_set_compression_level(png, level);
   png_set_write_status_fn(png, RowWritten);
+  // Full colour: the "up" filter alone instead of trying all five on every
+  // row. On photos and on flat or dithered pictures it gave smaller files at
+  // every level, in half the time (docs/horalux-decode.md has the figures).
+  // Indexed rows keep libpng's default, no filter.
+  if (!screen.paletteMode) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_color palette[256];
   if (screen.paletteMode) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width), static_cast<png_uint_32>(screen.height), 8,

@@ -497,6 +497,15 @@ TEST_F(DecodeTool, PipesInAndOut) {
             Path("fifo.raw") + "'");
   EXPECT_EQ(r.exitCode, 0) << r.out;
   EXPECT_EQ(ReadAll(Path("fifo.raw")).size(), static_cast<size_t>(HostRowStride(31, 3)) * 12);
+  // A named pipe as the output stays a pipe (not replaced by a renamed file).
+  ASSERT_EQ(mkfifo(Path("out-fifo").c_str(), 0600), 0);
+  r = Shell("cat '" + Path("out-fifo") + "' > '" + Path("from-fifo.png") + "' & TOOL '" + in + "' --png '" +
+            Path("out-fifo") + "' 2>&1; rc=$?; wait; exit $rc");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  struct stat info;
+  ASSERT_EQ(stat(Path("out-fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(ReadAll(Path("from-fifo.png")), ReadAll(Path("direct.png")));
   // The system's reason for a failed write.
   r = Shell("TOOL '" + in + "' --png - 2>&1 >/dev/full");
   EXPECT_EQ(r.exitCode, 1);
