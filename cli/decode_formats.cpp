@@ -239,6 +239,14 @@ HeaderFacts BmpFacts(const std::string& path) {
   facts.width = width;
   facts.height = height == INT32_MIN ? INT32_MAX : height < 0 ? -height : height;
   facts.sizeKnown = facts.width > 0 && facts.height > 0;
+  // The loader accepts these and draws no row.
+  if (height < 0) {
+    facts.drawsNothing = true;
+    facts.cause = "a top-down BMP (negative height); the loader draws only bottom-up files";
+  } else if (!facts.sizeKnown) {
+    facts.drawsNothing = true;
+    facts.cause = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+  }
   return facts;
 }
 

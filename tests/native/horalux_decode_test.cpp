@@ -364,6 +364,8 @@ TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
        {"nothing drawn", "unsupported bits per pixel", "(status -256: "}, false},
       {"OS/2 BMP", "os2.bmp", BmpWithField(kBmpAtInfoSize, 12, false), "", 1,
        {"nothing drawn", "12-byte info header (OS/2", "(status -259: "}, false},
+      {"top-down BMP", "down.bmp", WriteBmp(BmpPattern(8, -6, 24, 3)), "", 1,
+       {"nothing drawn", "top-down BMP", "(status -259: "}, false},
       {"CMYK JPEG", "cmyk.jpg", JpegOf(JpegKind::kCmyk), "", 1,
        {"nothing drawn", "CMYK", "(status 0: "}, false},
       {"JPEG on a palette screen", "pal.jpg", JpegOf(JpegKind::kBaseline), "--palette", 1,
