@@ -36,7 +36,7 @@ const char kUsage[] =
     "  --raw FILE|-           write the screen memory (bottom-up rows padded to 4 bytes)\n"
     "  --palette-out FILE     write the 768-byte palette buffer\n"
     "                         (with --raw or --palette-out only those are written)\n"
-    "  --png-level 0-9        zlib level of the PNG (default 1; 9 is smallest and slowest)\n"
+    "  --png-level 0-9        zlib level of the PNG (default 2; 9 is smallest and slowest)\n"
     "  --info                 print what the format's info export reports (no conversion\n"
     "                         unless an output is named)\n"
     "  --always-write         write the screen whatever the loader's status, as the DLL\n"

@@ -7,10 +7,11 @@
 
 #include "cli/sim_screen.h"
 
-// zlib's level for the image data. Level 1 writes a 4096 x 4096 photo in
-// about a quarter of the time of libpng's default (6) for some 10-25% more
-// bytes; see docs/horalux-decode.md for the figures.
-constexpr int kDefaultPngLevel = 1;
+// zlib's level for the image data, chosen by measurement: on a 4096 x 4096
+// photo, level 2 converts in about a fifth of the time of libpng's default
+// settings (level 6, every filter tried) for some 15% more bytes; see
+// docs/horalux-decode.md for the figures per level.
+constexpr int kDefaultPngLevel = 2;
 
 struct PngSettings {
   int level = kDefaultPngLevel;  // 0 (stored) to 9 (smallest)
