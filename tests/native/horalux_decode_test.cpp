@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 #include <functional>
-#include <regex>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -611,12 +610,15 @@ TEST_F(DecodeTool, AlwaysWriteKeepsTheScreenOfARefusedPicture) {
 TEST_F(DecodeTool, VersionAndHelp) {
   std::ifstream rc(std::string(HORALUX_SOURCE_DIR) + "/resources/horalux.rc");
   std::string text((std::istreambuf_iterator<char>(rc)), std::istreambuf_iterator<char>());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(text, m, std::regex("FILEVERSION (\\d+), (\\d+), (\\d+), (\\d+)")));
+  size_t at = text.find("FILEVERSION ");
+  ASSERT_NE(at, std::string::npos);
+  int v[4] = {};
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "FILEVERSION %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3]), 4);
   RunResult version = Run("--version");
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_NE(version.out.find("HORALUX.hpi " + m[1].str() + "." + m[2].str() + "." + m[3].str() + "." + m[4].str()),
-            std::string::npos) << version.out;
+  const std::string library = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+                              std::to_string(v[3]);
+  EXPECT_NE(version.out.find("HORALUX.hpi " + library), std::string::npos) << version.out;
   RunResult help = Run("--help");
   EXPECT_EQ(help.exitCode, 0);
   for (const char* code : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
