@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/pixel_view.h"
+#include "image/jpeg_decode.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -190,6 +192,27 @@ void BM_ProgressiveJpegBareDecode(benchmark::State& state) {
                                                benchmark::Counter::kIsRate);
 }
 
+// The loader alone in this process, into a screen's memory: the tool's own
+// cost is its time beyond this.
+void BM_ProgressiveJpegLoaderInProcess(benchmark::State& state) {
+  const std::string path = WriteOnce("progressive.jpg", ProgressiveJpeg);
+  for (auto _ : state) {
+    PixelView view;
+    view.width = 4096;
+    view.height = 4096;
+    view.stride = HostRowStride(4096, 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * 4096);
+    view.pixels = pixels.data();
+    if (JpegLoadIntoView(view, path.c_str(), 0, 0) != 0) {
+      state.SkipWithError("the loader failed");
+      return;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(16.777216 * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+
 void BM_BmpToRaw(benchmark::State& s) {
   Convert(s, WriteOnce("large.bmp", LargeBmp), 16.777216, {"--raw", "/dev/null"});
 }
@@ -220,6 +243,7 @@ BENCHMARK(BM_PhotoPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->Us
 BENCHMARK(BM_NoisePngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProgressiveJpegToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ProgressiveJpegBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgressiveJpegLoaderInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
