@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include "image/bmp_decode.h"
+#include "image/bmp_layout.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
@@ -41,10 +42,6 @@ std::vector<uint8_t> FirstBytes(const std::string& path, size_t count, long offs
   bytes.resize(std::fread(bytes.data(), 1, count, f));
   std::fclose(f);
   return bytes;
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-  return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
 }
 
 // --- Pi: whether the data ran out -------------------------------------------
@@ -184,6 +181,7 @@ HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
     offset = FindJfifOffset(path.c_str());
     if (offset == kJpegSearchFailed) {
       facts.cause = "no JFIF stream the loader can use in its first 10240 bytes";
+      facts.causeStatus = kJpegSearchFailed;
       return facts;
     }
     if (offset < 0) return facts;
@@ -196,6 +194,7 @@ HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
   if (!read) {
     facts.cause = header.message[0] ? std::string("the JPEG header cannot be read: ") + header.message
                                     : std::string("no JPEG stream at byte ") + std::to_string(offset);
+    facts.causeStatus = kJpegBadStream;
     return facts;
   }
   facts.sizeKnown = true;
@@ -204,6 +203,7 @@ HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
   if (header.components != 1 && header.components != 3) {
     // The loader copies grey and three-sample rows only.
     facts.drawsNothing = true;
+    facts.causeStatus = kJpegOk;
     facts.cause = std::string(header.colorSpace == JCS_CMYK || header.colorSpace == JCS_YCCK ? "a CMYK JPEG"
                                                                                                : "a JPEG") +
                   " of " + std::to_string(header.components) +
@@ -217,34 +217,43 @@ HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
 // --- BMP and Pi headers ---------------------------------------------------------
 HeaderFacts BmpFacts(const std::string& path) {
   HeaderFacts facts;
-  std::vector<uint8_t> b = FirstBytes(path, 58);
-  if (b.size() < 58) {
+  std::vector<uint8_t> b = FirstBytes(path, kBmpHeaderBytes);
+  facts.refused = true;
+  if (b.size() < kBmpHeaderBytes) {
     facts.cause = "only " + std::to_string(b.size()) + " bytes; the loader needs 58 for the headers";
+    facts.causeStatus = kBmpTooShort;
     return facts;
   }
-  if (b[0] != 'B' || b[1] != 'M') {
-    facts.cause = "no \"BM\" at the start";
-    return facts;
-  }
-  const uint32_t infoSize = Le32(b, 14);
-  if (infoSize < 40) {
-    facts.cause = "a BMP with a " + std::to_string(infoSize) + "-byte info header" +
-                  (infoSize == 12 ? " (OS/2 1.x)" : "") +
+  if (!BmpHasSignature(b.data())) return facts;
+  const BmpHeader header = BmpReadHeader(b.data());
+  facts.causeStatus = kBmpBadLayout;
+  if (header.biSize < kBmpMinInfoBytes) {
+    facts.cause = "a BMP with a " + std::to_string(header.biSize) + "-byte info header" +
+                  (header.biSize == 12 ? " (OS/2 1.x)" : "") +
                   "; the loader reads only Windows headers of 40 bytes or more";
     return facts;
   }
   // A negative height stores the rows top-down.
-  const int32_t width = static_cast<int32_t>(Le32(b, 18));
-  const int32_t height = static_cast<int32_t>(Le32(b, 22));
+  const int32_t width = header.biWidth, height = header.biHeight;
   facts.width = width;
   facts.height = height == INT32_MIN ? INT32_MAX : height < 0 ? -height : height;
   facts.sizeKnown = facts.width > 0 && facts.height > 0;
-  // The loader accepts these and draws no row.
-  if (height < 0) {
+  // The loader checks the layout against the size field before it draws:
+  // a picture that cannot fit is refused on any screen, so none is made.
+  BmpLayout layout;
+  if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
+  if (!BmpFitLayout(header, header.bfSize, &layout)) {
+    facts.cause = height < 0 ? "a top-down BMP (negative height); the loader reads only bottom-up files"
+                             : "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
+                                   std::to_string(header.biBitCount) + " bits do not fit in the " +
+                                   std::to_string(header.bfSize) + " bytes its size field gives";
+    return facts;
+  }
+  facts.refused = false;
+  if (!facts.sizeKnown) {
+    // Accepted, and no row to draw.
     facts.drawsNothing = true;
-    facts.cause = "a top-down BMP (negative height); the loader draws only bottom-up files";
-  } else if (!facts.sizeKnown) {
-    facts.drawsNothing = true;
+    facts.causeStatus = kBmpLoaded;
     facts.cause = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   }
   return facts;
@@ -256,6 +265,7 @@ HeaderFacts PiFacts(const std::string& path) {
   int32_t status = PiReadHeader(path.c_str(), size);
   if (status == kPiHeaderNotPi) {
     facts.cause = "no Pi signature, or its header runs past the first 65536 bytes";
+    facts.causeStatus = kPiLoadNotPi;
     return facts;
   }
   if (status != kPiHeaderOk) return facts;
@@ -263,6 +273,8 @@ HeaderFacts PiFacts(const std::string& path) {
   facts.width = size[0];
   facts.height = size[1];
   if (size[0] < kPiMinWidth || size[0] > kPiMaxWidth) {
+    facts.refused = true;
+    facts.causeStatus = kPiLoadBadWidth;
     facts.cause = "a width of " + std::to_string(size[0]) + "; the loader reads widths from " +
                   std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth);
   }
@@ -415,7 +427,8 @@ LoadOutcome JudgeLoad(PictureFormat format, const HeaderFacts& facts, const Load
   } else if (load.status != 0) {
     outcome.cause = format == PictureFormat::kJpeg && load.status == kJpegWrongTarget && paletteScreen
                         ? "the loader draws JPEGs only on full-colour screens (no --palette)"
-                        : facts.cause;
+                    : load.status == facts.causeStatus ? facts.cause
+                                                       : std::string();
   } else if (facts.drawsNothing) {
     outcome.cause = facts.cause;
   } else if (format == PictureFormat::kJpeg && facts.cut) {

@@ -29,8 +29,10 @@ struct HeaderFacts {
   int32_t width = 0;
   int32_t height = 0;
   // A person's sentence when the header shows a file the loader refuses or
-  // draws nothing of; empty otherwise.
+  // draws nothing of, and the load status it explains; empty otherwise.
   std::string cause;
+  int32_t causeStatus = 1;    // no load status is positive
+  bool refused = false;       // the loader refuses it whatever the screen
   bool drawsNothing = false;  // the loader accepts the file but leaves the screen as it was
   bool cut = false;           // JPEG: the stream ends before its end-of-image marker
 };

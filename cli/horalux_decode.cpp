@@ -550,10 +550,12 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* 
 
     int32_t width = o.screenWidth, height = o.screenHeight;
     if (width == 0) {
-      // The picture's own size; when the header cannot tell it the loader
-      // still runs, on a 1 x 1 screen, so that its own status names the problem.
-      width = facts.sizeKnown ? facts.width : 1;
-      height = facts.sizeKnown ? facts.height : 1;
+      // The picture's own size. When the header cannot tell it, or shows a
+      // file the loader refuses on any screen, the loader still runs, on a
+      // 1 x 1 screen, so that its own status names the problem.
+      const bool own = facts.sizeKnown && !facts.refused;
+      width = own ? facts.width : 1;
+      height = own ? facts.height : 1;
     }
     SimScreen screen;
     if (!MakeSimScreen(&screen, width, height, o.palette)) {

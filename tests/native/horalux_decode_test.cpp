@@ -332,6 +332,14 @@ std::vector<uint8_t> BmpWithField(size_t offset, uint32_t value, bool word) {
   return file;
 }
 
+// A small BMP whose header claims width x height.
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height) {
+  std::vector<uint8_t> file = WriteBmp(BmpPattern(12, 6, 24, 2));
+  PutLe32(file, kBmpAtWidth, static_cast<uint32_t>(width));
+  PutLe32(file, kBmpAtHeight, static_cast<uint32_t>(height));
+  return file;
+}
+
 // A folder that cannot be written to, even by root.
 std::string UnwritableFolder(const std::string& own) {
   if (geteuid() == 0) return "/sys";
@@ -377,6 +385,8 @@ TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
        {"30000 x 30000", "larger than 16384", "not decoded"}, false},
       {"Pi claiming a huge picture", "tall.pi", PiClaiming(8192, 60000), "", 1,
        {"8192 x 60000", "larger than 16384"}, false},
+      {"tiny BMP claiming a large picture", "claims.bmp", BmpClaiming(16000, 16000), "", 1,
+       {"nothing drawn", "16000 x 16000 pixels of 24 bits do not fit", "(status -259: "}, false},
       {"the cap raised", "wide.bmp", WriteBmp(BmpPattern(40, 20, 8, 4)), "--max-side 40", 0, {"drawn whole"}, true},
       {"the cap lowered", "wide.bmp", WriteBmp(BmpPattern(40, 20, 8, 4)), "--max-side 39", 1,
        {"40 x 20, larger than 39"}, false},
@@ -546,8 +556,11 @@ int RunMeasured(const std::vector<std::string>& args, long* peakKilobytes) {
 TEST_F(DecodeTool, ATinyFileClaimingAHugePictureCostsLittleMemory) {
   std::string in = Write("huge.jpg", JpegClaiming(30000));
   ASSERT_LT(ReadAll(in).size(), 2000u);
+  // Under the size limit, but refused by the loader whatever the screen.
+  std::string bmp = Write("claims.bmp", BmpClaiming(16000, 16000));
   for (const std::vector<std::string>& args : {std::vector<std::string>{in, "--info"}, std::vector<std::string>{in},
-                                               std::vector<std::string>{in, "--screen", "100x100"}}) {
+                                               std::vector<std::string>{in, "--screen", "100x100"},
+                                               std::vector<std::string>{bmp}}) {
     long peak = 0;
     EXPECT_EQ(RunMeasured(args, &peak), 1);
     EXPECT_LT(peak, 64 * 1024) << args.size() << " arguments: peak " << peak << " kB";
