@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "core/pixel_view.h"
+#include "image/jpeg_decode.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -69,6 +73,59 @@ std::vector<uint8_t> PiPaletteOf(int32_t colors) {
 std::vector<uint8_t> LargePi16() { return PiEncodeFile(LargePiPicture(16), PiPaletteOf(16)); }
 std::vector<uint8_t> LargePi256() { return PiEncodeFile(LargePiPicture(256), PiPaletteOf(256)); }
 
+// A photo-like picture: smooth gradients, a few hard-edged shapes, stripes
+// and a little noise, compressed at quality 90 as a camera or editor would.
+std::vector<uint8_t> PhotoJpeg() {
+  const int w = 4096, h = 4096;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  uint32_t noise = 7;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double fx = x / double{w}, fy = y / double{h};
+      const double base[3] = {120 + 80 * std::sin(fx * 5.1 + fy * 2.3), 110 + 70 * std::sin(fx * 3.3 - fy * 4.1 + 1),
+                              100 + 90 * std::cos(fx * 2.2 + fy * 6.7)};
+      const bool disc = (x - w * 0.3) * (x - w * 0.3) + (y - h * 0.6) * (y - h * 0.6) < (w * 0.15) * (w * 0.15);
+      const bool box = x > w * 0.55 && x < w * 0.85 && y > h * 0.1 && y < h * 0.4;
+      const bool stripes = y > h * 0.75 && (x / 37) % 2 == 0;
+      for (int c = 0; c < 3; ++c) {
+        noise = noise * 1103515245u + 12345u;
+        double v = base[c] + (disc ? 60 - 30 * c : 0) + (box ? -70 + 40 * c : 0) + (stripes ? 40 : 0) +
+                   static_cast<int>((noise >> 16) % 9) - 4;
+        rgb[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+  }
+  JpegFixture fixture;
+  fixture.width = w;
+  fixture.height = h;
+  fixture.quality = 90;
+  return CompressJpeg(fixture, rgb);
+}
+
+std::vector<uint8_t> NoiseBmp() {
+  BmpImage image = BmpPattern(4096, 4096, 24, 3);
+  uint32_t state = 1;
+  for (auto& p : image.pixels) p = (state = state * 1103515245u + 12345u) >> 8;
+  return WriteBmp(image);
+}
+
+std::vector<uint8_t> ProgressiveJpeg() {
+  JpegFixture fixture;
+  fixture.width = 4096;
+  fixture.height = 4096;
+  fixture.kind = JpegKind::kProgressive;
+  return WriteJpeg(fixture);
+}
+
+long FileBytes(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return -1;
+  std::fseek(f, 0, SEEK_END);
+  long size = std::ftell(f);
+  std::fclose(f);
+  return size;
+}
+
 // Runs the tool once; returns its exit code and keeps its peak memory.
 int RunTool(const std::vector<std::string>& args, long* peakKilobytes) {
   pid_t pid = fork();
@@ -77,7 +134,7 @@ int RunTool(const std::vector<std::string>& args, long* peakKilobytes) {
     argv.push_back(const_cast<char*>(HORALUX_DECODE_TOOL));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout)) _exit(126);
+    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
     execv(HORALUX_DECODE_TOOL, argv.data());
     _exit(127);
   }
@@ -102,6 +159,58 @@ void Convert(benchmark::State& state, const std::string& input, double megapixel
   state.counters["Mpx/s"] = benchmark::Counter(megapixels * static_cast<double>(state.iterations()),
                                                benchmark::Counter::kIsRate);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+}
+
+// Time and size of the PNG per zlib level (the argument), start to exit.
+void PngAtLevel(benchmark::State& state, const std::string& input) {
+  const std::string out = Dir() + "/level.png";
+  Convert(state, input, 16.777216, {"--png-level", std::to_string(state.range(0)), "--png", out});
+  state.counters["png_MB"] = static_cast<double>(FileBytes(out)) / 1e6;
+}
+void BM_PhotoPngLevel(benchmark::State& s) { PngAtLevel(s, WriteOnce("photo.jpg", PhotoJpeg)); }
+void BM_NoisePngLevel(benchmark::State& s) { PngAtLevel(s, WriteOnce("noise.bmp", NoiseBmp)); }
+
+// The tool on a progressive JPEG beside libjpeg's bare decode of the same
+// stream in this process: the tool reads only the header for the screen's
+// size, so it decodes the picture once.
+void BM_ProgressiveJpegToRaw(benchmark::State& s) {
+  Convert(s, WriteOnce("progressive.jpg", ProgressiveJpeg), 16.777216, {"--raw", "/dev/null"});
+}
+void BM_ProgressiveJpegBareDecode(benchmark::State& state) {
+  const std::string path = WriteOnce("progressive.jpg", ProgressiveJpeg);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (auto _ : state) {
+    JpegReference ref = DecodeJpegReference(stream);
+    if (!ref.ok) {
+      state.SkipWithError("libjpeg failed");
+      return;
+    }
+    benchmark::DoNotOptimize(ref.samples.data());
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(16.777216 * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
+}
+
+// The loader alone in this process, into a screen's memory: the tool's own
+// cost is its time beyond this.
+void BM_ProgressiveJpegLoaderInProcess(benchmark::State& state) {
+  const std::string path = WriteOnce("progressive.jpg", ProgressiveJpeg);
+  for (auto _ : state) {
+    PixelView view;
+    view.width = 4096;
+    view.height = 4096;
+    view.stride = HostRowStride(4096, 3);
+    std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * 4096);
+    view.pixels = pixels.data();
+    if (JpegLoadIntoView(view, path.c_str(), 0, 0) != 0) {
+      state.SkipWithError("the loader failed");
+      return;
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+  state.counters["Mpx/s"] = benchmark::Counter(16.777216 * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate);
 }
 
 void BM_BmpToRaw(benchmark::State& s) {
@@ -130,6 +239,11 @@ BENCHMARK(BM_JpegToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 BENCHMARK(BM_Pi16ToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Pi256PaletteToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Pi256ToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PhotoPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_NoisePngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProgressiveJpegToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgressiveJpegBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgressiveJpegLoaderInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -1,18 +1,49 @@
-// horalux-decode: decodes a Pi, BMP or JPEG file on Linux exactly as the
-// library's load export would into a host screen, and writes that screen as
-// a PNG, as raw screen memory, or the palette buffer.
+// horalux-decode: converts Pi, BMP and JPEG pictures with the library's own
+// loaders, decoding each exactly as the load export would into a host
+// screen, and writes that screen as a PNG, as raw screen memory, or the
+// palette buffer. Every file gets one line on standard error saying what
+// happened to it; outputs appear only complete, never over an input.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "cli/decode_formats.h"
 #include "cli/png_output.h"
 
 namespace {
+constexpr char kToolVersion[] = "1.1.0";
+constexpr char kLibraryVersion[] = "2.0.0.2";
+
 const char kUsage[] =
-    "usage: horalux-decode FILE [options]\n"
+    "usage: horalux-decode [options] FILE...\n"
+    "Converts Pi, BMP and JPEG pictures to PNG with the HORALUX.hpi loaders: each FILE\n"
+    "gives FILE's name ending in .png, beside it or in -o DIR. FILE - reads standard\n"
+    "input and writes the PNG to standard output.\n"
+    "\n"
+    "Output:\n"
+    "  -o, --output-dir DIR   write the PNGs into DIR\n"
+    "  --png FILE|-           the PNG's name (one input only; - for standard output)\n"
+    "  --raw FILE|-           write the screen memory (bottom-up rows padded to 4 bytes)\n"
+    "  --palette-out FILE     write the 768-byte palette buffer\n"
+    "                         (with --raw or --palette-out only those are written)\n"
+    "  --png-level 0-9        zlib level of the PNG (default 2; 9 is smallest and slowest)\n"
+    "  --info                 print what the format's info export reports (no conversion\n"
+    "                         unless an output is named)\n"
+    "  --always-write         write the screen whatever the loader's status, as the DLL\n"
+    "                         leaves a host screen\n"
+    "  --max-side N           refuse pictures larger than N on a side (default 16384)\n"
+    "  -q, --quiet            report only files that were not drawn whole\n"
+    "The screen, as a host would pass it:\n"
     "  --format bmp|jpeg|pi   the loader to use (default: by content)\n"
     "  --screen WxH           screen size (default: the picture's own size)\n"
     "  --palette              a 256-colour screen (default: full colour)\n"
@@ -20,25 +51,35 @@ const char kUsage[] =
     "  --flags N              _PiLoad@16 flags (0x0F no refresh, 0xF0 at drawing position)\n"
     "  --option N             _JpegLoad@16 option word (low 4 bits: 1 accurate, 2 fast, 3 float)\n"
     "  --offset N             _JpegLoad@16/_JpegSize@16 byte offset (-1: find the JFIF stream)\n"
-    "  --png FILE             write the screen as PNG (indexed for a palette screen)\n"
-    "  --raw FILE             write the screen memory (bottom-up rows padded to 4 bytes)\n"
-    "  --palette-out FILE     write the 768-byte palette buffer\n"
-    "  --info                 print what the format's info export reports\n"
-    "Exit code: 0 when the loader's status is 0, 1 otherwise, 2 for usage errors.\n";
+    "  --version, -h, --help\n"
+    "\n"
+    "Exit codes (a run of many files gives the worst of its files: 1, then 3, then 0):\n"
+    "  0  every picture drawn whole and its outputs written\n"
+    "  1  a file not converted: unreadable, refused, nothing drawn, or an output not written\n"
+    "  2  a wrong command line: nothing was read or written\n"
+    "  3  a picture drawn in part (a file cut short): its outputs written, with a warning\n";
 
-// A picture's own size is used for the screen only up to this, so a lying
-// header cannot make the tool claim gigabytes; --screen sets larger ones.
-constexpr int32_t kMaxDefaultSide = 16384;
+enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitPartial = 3 };
+
+int Severity(int code) { return code == kExitFailed ? 2 : code == kExitPartial ? 1 : 0; }
+
+// The picture's size is checked against this before any decoding, so that a
+// small file with a lying header cannot make the tool take gigabytes.
+constexpr int32_t kDefaultMaxSide = 16384;
+// Pictures of at least this many pixels get a progress line on a terminal.
+constexpr int64_t kBigPicturePixels = 4 << 20;
 
 struct Options {
-  std::string input;
+  std::vector<std::string> inputs;
   PictureFormat format = PictureFormat::kUnknown;
   int32_t screenWidth = 0, screenHeight = 0;
   bool palette = false;
   int32_t posX = 0, posY = 0;
   LoaderArguments loader;
-  std::string png, raw, paletteOut;
-  bool info = false;
+  std::string png, raw, paletteOut, outputDir;
+  int32_t pngLevel = kDefaultPngLevel;
+  int32_t maxSide = kDefaultMaxSide;
+  bool info = false, alwaysWrite = false, quiet = false, version = false;
 };
 
 bool ParseInt(const char* text, int32_t* value) {
@@ -58,6 +99,7 @@ bool ParsePair(const char* text, char separator, int32_t* a, int32_t* b) {
 }
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  bool onlyFiles = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char** out) {
@@ -69,7 +111,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       return true;
     };
     const char* v = nullptr;
-    if (arg == "--format") {
+    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+      o->inputs.push_back(arg);
+    } else if (arg == "--") {
+      onlyFiles = true;
+    } else if (arg == "--format") {
       if (!value(&v)) return false;
       o->format = FormatByName(v);
       if (o->format == PictureFormat::kUnknown) { *error = std::string("unknown format ") + v; return false; }
@@ -90,96 +136,508 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       int32_t* target = arg == "--flags" ? &o->loader.piFlags
                         : arg == "--option" ? &o->loader.jpegOption : &o->loader.jpegOffset;
       if (!ParseInt(v, target)) { *error = "bad number for " + arg + ": " + v; return false; }
-    } else if (arg == "--png" || arg == "--raw" || arg == "--palette-out") {
+    } else if (arg == "--png-level" || arg == "--max-side") {
       if (!value(&v)) return false;
-      (arg == "--png" ? o->png : arg == "--raw" ? o->raw : o->paletteOut) = v;
+      int32_t* target = arg == "--png-level" ? &o->pngLevel : &o->maxSide;
+      int32_t low = arg == "--png-level" ? 0 : 1, high = arg == "--png-level" ? 9 : 65535;
+      if (!ParseInt(v, target) || *target < low || *target > high) {
+        *error = arg + " takes " + std::to_string(low) + " to " + std::to_string(high) + ", not " + v;
+        return false;
+      }
+    } else if (arg == "--png" || arg == "--raw" || arg == "--palette-out" || arg == "-o" ||
+               arg == "--output-dir") {
+      if (!value(&v)) return false;
+      if (!*v) { *error = arg + " needs a name"; return false; }
+      (arg == "--png" ? o->png : arg == "--raw" ? o->raw : arg == "--palette-out" ? o->paletteOut
+                                                                                 : o->outputDir) = v;
     } else if (arg == "--info") {
       o->info = true;
+    } else if (arg == "--always-write") {
+      o->alwaysWrite = true;
+    } else if (arg == "-q" || arg == "--quiet") {
+      o->quiet = true;
+    } else if (arg == "--version") {
+      o->version = true;
+      return true;
     } else if (arg == "-h" || arg == "--help") {
       *error = "";
       return false;
-    } else if (!arg.empty() && arg[0] == '-') {
-      *error = "unknown option " + arg;
-      return false;
-    } else if (o->input.empty()) {
-      o->input = arg;
     } else {
-      *error = "more than one input file";
+      *error = "unknown option " + arg;
       return false;
     }
   }
-  if (o->input.empty()) {
+  if (o->inputs.empty()) {
     *error = "no input file";
     return false;
   }
   return true;
 }
 
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
+// --- Names and places -------------------------------------------------------------
+std::string DirName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// pic.pi -> pic.png, beside the input or in dir.
+std::string OutputNameFor(const std::string& input, const std::string& dir) {
+  std::string base = BaseName(input);
+  size_t dot = base.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) base.resize(dot);
+  base += ".png";
+  if (!dir.empty()) return dir.back() == '/' ? dir + base : dir + "/" + base;
+  return input.find('/') == std::string::npos ? base : DirName(input) + "/" + base;
+}
+
+// The path with its folder resolved, for comparing names that are not files yet.
+std::string Canonical(const std::string& path) {
+  char* dir = ::realpath(DirName(path).c_str(), nullptr);
+  if (!dir) return path;
+  std::string result = std::string(dir) + "/" + BaseName(path);
+  std::free(dir);
+  return result;
+}
+
+// Whether writing out would replace the file in: the same name, or another
+// name of the same file.
+bool SamePlace(const std::string& out, const std::string& in) {
+  if (out == in || Canonical(out) == Canonical(in)) return true;
+  struct stat a, b;
+  return ::stat(out.c_str(), &a) == 0 && ::stat(in.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+struct Job {
+  std::string input;
+  std::string png, raw, paletteOut;
+  std::string refusal;  // why the job must not run; found before anything is read
+};
+
+std::vector<const std::string*> OutputsOf(const Job& job) {
+  std::vector<const std::string*> outs;
+  for (const std::string* s : {&job.png, &job.raw, &job.paletteOut}) {
+    if (!s->empty()) outs.push_back(s);
+  }
+  return outs;
+}
+
+bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+  const bool named = !o.png.empty() || !o.raw.empty() || !o.paletteOut.empty();
+  int stdinCount = 0;
+  for (const std::string& in : o.inputs) stdinCount += in == "-";
+  if (stdinCount > 1) { *error = "standard input (-) can be read only once"; return false; }
+  if (named && o.inputs.size() > 1) {
+    *error = "--png, --raw and --palette-out name the outputs of one input; for many use -o DIR";
+    return false;
+  }
+  if (named && !o.outputDir.empty()) { *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out"; return false; }
+  if (!o.outputDir.empty()) {
+    struct stat info;
+    if (::stat(o.outputDir.c_str(), &info) != 0) {
+      *error = o.outputDir + ": " + std::strerror(errno);
+      return false;
+    }
+    if (!S_ISDIR(info.st_mode)) { *error = o.outputDir + ": " + std::strerror(ENOTDIR); return false; }
+  }
+  for (const std::string& in : o.inputs) {
+    Job job;
+    job.input = in;
+    if (named) {
+      job.png = o.png;
+      job.raw = o.raw;
+      job.paletteOut = o.paletteOut;
+    } else if (!o.info) {
+      if (in == "-" && !o.outputDir.empty()) {
+        *error = "standard input has no name to give its PNG in -o DIR: use --png FILE";
+        return false;
+      }
+      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir);
+    }
+    jobs->push_back(job);
+  }
+  int toStdout = 0;
+  for (const Job& job : *jobs) {
+    std::vector<const std::string*> outs = OutputsOf(job);
+    for (size_t i = 0; i < outs.size(); ++i) {
+      toStdout += *outs[i] == "-";
+      for (size_t j = 0; j < i; ++j) {
+        if (*outs[i] != "-" && SamePlace(*outs[i], *outs[j])) { *error = "two outputs named " + *outs[i]; return false; }
+      }
+    }
+  }
+  if (toStdout > 1) { *error = "only one output can go to standard output"; return false; }
+  if (toStdout == 1 && ::isatty(STDOUT_FILENO)) {
+    *error = "standard output is a terminal: redirect it to a file or a pipe, or give --png FILE";
+    return false;
+  }
+  // Nothing an output names may be an input, nor another file's output.
+  for (size_t k = 0; k < jobs->size(); ++k) {
+    Job& job = (*jobs)[k];
+    for (const std::string* out : OutputsOf(job)) {
+      if (*out == "-" || !job.refusal.empty()) continue;
+      for (const Job& other : *jobs) {
+        if (other.input != "-" && SamePlace(*out, other.input)) {
+          job.refusal = &other == &job ? "the output " + *out + " is the input itself; nothing written"
+                                       : "its output " + *out + " is the input " + other.input + "; nothing written";
+          break;
+        }
+      }
+      for (size_t e = 0; e < k && job.refusal.empty(); ++e) {
+        for (const std::string* earlier : OutputsOf((*jobs)[e])) {
+          if (*earlier != "-" && SamePlace(*out, *earlier)) {
+            job.refusal = "its output " + *out + " is also the output of " + (*jobs)[e].input +
+                          "; nothing written (--png NAME converts it alone)";
+            break;
+          }
+        }
+      }
+    }
+  }
+  return true;
+}
+
+// --- Reading an input ---------------------------------------------------------------
+// The loaders open a file by name, some of them more than once. A pipe,
+// standard input or another stream is read once into memory, and the loaders
+// are given a name of that memory.
+struct Input {
+  std::string path;
+  int memoryFd = -1;
+};
+
+void CloseInput(Input* in) {
+  if (in->memoryFd >= 0) ::close(in->memoryFd);
+  in->memoryFd = -1;
+}
+
+bool ReadStreamIntoMemory(int fd, Input* in, std::string* problem) {
+  int memory = ::memfd_create("horalux-decode-input", MFD_CLOEXEC);
+  if (memory < 0) { *problem = std::string("cannot hold the input in memory: ") + std::strerror(errno); return false; }
+  std::vector<char> buffer(1 << 20);
+  size_t total = 0;
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) { *problem = std::string("cannot read: ") + std::strerror(errno); ::close(memory); return false; }
+    if (got == 0) break;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(memory, buffer.data() + done, static_cast<size_t>(got - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) {
+        *problem = std::string("cannot hold the input in memory: ") + std::strerror(errno);
+        ::close(memory);
+        return false;
+      }
+      done += put;
+    }
+    total += static_cast<size_t>(got);
+  }
+  if (total == 0) { *problem = "empty file"; ::close(memory); return false; }
+  in->memoryFd = memory;
+  in->path = "/proc/self/fd/" + std::to_string(memory);
+  return true;
+}
+
+bool OpenInput(const std::string& name, Input* in, std::string* problem) {
+  if (name == "-") return ReadStreamIntoMemory(STDIN_FILENO, in, problem);
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) { *problem = std::string("cannot open: ") + std::strerror(errno); return false; }
+  struct stat info;
+  bool ok = true;
+  if (::fstat(fd, &info) != 0) {
+    *problem = std::string("cannot open: ") + std::strerror(errno);
+    ok = false;
+  } else if (S_ISDIR(info.st_mode)) {
+    *problem = std::strerror(EISDIR);
+    ok = false;
+  } else if (!S_ISREG(info.st_mode)) {
+    ok = ReadStreamIntoMemory(fd, in, problem);
+  } else if (info.st_size == 0) {
+    *problem = "empty file";
+    ok = false;
+  } else {
+    char byte;
+    if (::pread(fd, &byte, 1, 0) < 0) {
+      *problem = std::string("cannot read: ") + std::strerror(errno);
+      ok = false;
+    }
+    in->path = name;
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string FirstBytesText(const std::string& path) {
+  unsigned char b[4] = {};
+  FILE* f = std::fopen(path.c_str(), "rb");
+  size_t got = f ? std::fread(b, 1, sizeof b, f) : 0;
+  if (f) std::fclose(f);
+  std::string text;
+  char hex[4];
+  for (size_t i = 0; i < got; ++i) {
+    std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", b[i]);
+    text += hex;
+  }
+  return text;
+}
+
+// --- Writing an output ---------------------------------------------------------------
+// The temporary file being written, removed if a signal ends the run, so an
+// interrupted run leaves no half file.
+char pendingTemp[4096];
+volatile sig_atomic_t pendingSet = 0;
+mode_t createMode = 0644;
+
+void RemovePendingAndDie(int signal) {
+  if (pendingSet) ::unlink(pendingTemp);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void SetPending(bool set) {
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  pendingSet = set ? 1 : 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+using Writer = std::function<std::string(FILE*)>;
+
+// Writes target through a temporary file in its folder, renamed over it
+// only when complete; "-" is standard output. Empty on success.
+std::string WriteOutput(const std::string& target, const Writer& write) {
+  if (target == "-") {
+    std::string error = write(stdout);
+    if (error.empty() && std::fflush(stdout) != 0) error = std::strerror(errno);
+    return error.empty() ? error : "cannot write to standard output: " + error;
+  }
+  // A device or a pipe (/dev/null, a named pipe) is written as it is: a
+  // rename would replace it with a plain file.
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
+    FILE* out = std::fopen(target.c_str(), "wb");
+    if (!out) return "cannot open " + target + ": " + std::strerror(errno);
+    std::string error = write(out);
+    if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+    return error.empty() ? error : "cannot write " + target + ": " + error;
+  }
+  const std::string dir = DirName(target);
+  const std::string pattern = dir + "/." + BaseName(target) + ".XXXXXX";
+  if (pattern.size() >= sizeof pendingTemp) return "cannot write " + target + ": " + std::strerror(ENAMETOOLONG);
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  std::memcpy(pendingTemp, pattern.c_str(), pattern.size() + 1);
+  int fd = ::mkstemp(pendingTemp);
+  const int createError = errno;
+  pendingSet = fd >= 0 ? 1 : 0;
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (fd < 0) return "cannot create " + target + ": " + std::strerror(createError);
+  const std::string temp = pendingTemp;
+  ::fchmod(fd, createMode);
+  FILE* out = ::fdopen(fd, "wb");
+  std::string error;
+  if (!out) {
+    error = std::strerror(errno);
+    ::close(fd);
+  } else {
+    error = write(out);
+    if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
+  }
+  if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+  if (!error.empty()) ::unlink(temp.c_str());
+  SetPending(false);
+  return error.empty() ? error : "cannot write " + target + ": " + error;
+}
+
+std::string WriteBytes(FILE* out, const void* data, size_t size) {
+  errno = 0;
+  if (std::fwrite(data, 1, size, out) == size && std::fflush(out) == 0) return std::string();
+  return errno ? std::strerror(errno) : "short write";
+}
+
+// --- Progress on a terminal -------------------------------------------------------------
+bool progressShown = false;
+std::string progressLabel;
+
+void ClearProgress() {
+  if (progressShown) std::fputs("\r\033[K", stderr);
+  progressShown = false;
+}
+
+void ShowProgress(const std::string& text) {
+  std::fprintf(stderr, "\r\033[Khoralux-decode: %s", text.c_str());
+  progressShown = true;
+}
+
+void PngProgress(int32_t rowsDone, int32_t rows) {
+  ShowProgress(progressLabel + ": writing PNG " + std::to_string(rows ? 100LL * rowsDone / rows : 100) + "%");
+}
+
+// --- One file ---------------------------------------------------------------------------
+struct Tally {
+  int whole = 0, part = 0, failed = 0;
+};
+
+int Report(const Options& o, const std::string& name, int code, const std::string& text, Tally* tally) {
+  ClearProgress();
+  (code == kExitOk ? tally->whole : code == kExitPartial ? tally->part : tally->failed) += 1;
+  if (!(o.quiet && code == kExitOk)) std::fprintf(stderr, "horalux-decode: %s: %s\n", name.c_str(), text.c_str());
+  return code;
+}
+
+std::string StatusNote(PictureFormat format, int32_t status) {
+  return "(status " + std::to_string(status) + ": " + LoadStatusText(format, status) + ")";
+}
+
+int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* tally) {
+  const std::string name = job.input == "-" ? "standard input" : job.input;
+  if (!job.refusal.empty()) return Report(o, name, kExitFailed, job.refusal, tally);
+  const bool progress = ::isatty(STDERR_FILENO) != 0;
+  progressLabel = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
+  if (progress && count > 1) ShowProgress(progressLabel);
+
+  Input in;
+  std::string problem;
+  if (!OpenInput(job.input, &in, &problem)) return Report(o, name, kExitFailed, problem, tally);
+  int code = kExitFailed;
+  std::string text;
+  // Runs to the end of the block, so the input is closed on every path.
+  do {
+    const PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(in.path);
+    if (format == PictureFormat::kUnknown) {
+      text = "not a BMP, JPEG or Pi picture (it starts " + FirstBytesText(in.path) +
+             "); --format chooses a loader";
+      break;
+    }
+    const HeaderFacts facts = ReadHeaderFacts(format, in.path, o.loader);
+    if (facts.sizeKnown && (facts.width > o.maxSide || facts.height > o.maxSide)) {
+      text = std::string(FormatName(format)) + " picture of " + std::to_string(facts.width) + " x " +
+             std::to_string(facts.height) + ", larger than " + std::to_string(o.maxSide) +
+             " on a side: not decoded (--max-side raises the limit)";
+      break;
+    }
+    const std::vector<const std::string*> outs = OutputsOf(job);
+    if (o.info) {
+      PictureInfo info = ReadPictureInfo(format, in.path, o.loader);
+      bool imageToStdout = false;
+      for (const std::string* out : outs) imageToStdout |= *out == "-";
+      FILE* to = imageToStdout ? stderr : stdout;
+      ClearProgress();
+      if (count > 1) std::fprintf(to, "file %s\n", name.c_str());
+      std::fprintf(to, "format %s\ninfo status %d\n%s", FormatName(format), info.status,
+                   info.status == 0 ? info.text.c_str() : "");
+      if (outs.empty()) {
+        // The facts are the report; only a failure gets a line of its own.
+        code = info.status == 0 ? kExitOk : kExitFailed;
+        if (code == kExitOk) {
+          CloseInput(&in);
+          ++tally->whole;
+          return code;
+        }
+        text = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
+        break;
+      }
+    }
+
+    int32_t width = o.screenWidth, height = o.screenHeight;
+    if (width == 0) {
+      // The picture's own size. When the header cannot tell it, or shows a
+      // file the loader refuses on any screen, the loader still runs, on a
+      // 1 x 1 screen, so that its own status names the problem.
+      const bool own = facts.sizeKnown && !facts.refused;
+      width = own ? facts.width : 1;
+      height = own ? facts.height : 1;
+    }
+    SimScreen screen;
+    if (!MakeSimScreen(&screen, width, height, o.palette)) {
+      text = "no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " screen";
+      break;
+    }
+    screen.cursorX = o.posX;
+    screen.cursorY = o.posY;
+    const bool big = int64_t{width} * height >= kBigPicturePixels;
+    const bool showProgress = progress && (count > 1 || big);
+    if (showProgress) ShowProgress(progressLabel + ": decoding");
+    const LoadResult load = LoadPicture(format, in.path, o.loader, &screen);
+
+    // What the screen holds now: whole, in part, or nothing.
+    const LoadOutcome outcome = JudgeLoad(format, facts, load, o.palette);
+    code = outcome.drawn == Drawn::kWhole ? kExitOk : outcome.drawn == Drawn::kPart ? kExitPartial : kExitFailed;
+    const std::string& cause = outcome.cause;
+
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    const std::string status = StatusNote(format, load.status);
+    if (code == kExitOk) {
+      text = "drawn whole on " + size + (cause.empty() ? "" : " (" + cause + ")") + " " + status;
+    } else if (code == kExitPartial) {
+      text = "drawn in part: " + cause + " " + status;
+    } else {
+      text = "nothing drawn: " + cause + " " + status;
+    }
+
+    if (code == kExitFailed && !o.alwaysWrite) {
+      if (!outs.empty()) text += "; no output written";
+      break;
+    }
+    std::string written;
+    PngSettings png;
+    png.level = o.pngLevel;
+    if (showProgress) png.progress = PngProgress;
+    std::string error;
+    if (!job.png.empty()) {
+      error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); });
+    }
+    if (error.empty() && !job.raw.empty()) {
+      error = WriteOutput(job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); });
+    }
+    if (error.empty() && !job.paletteOut.empty()) {
+      error = WriteOutput(job.paletteOut,
+                          [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); });
+    }
+    if (!error.empty()) {
+      code = kExitFailed;
+      text += ", but " + error;
+      break;
+    }
+    for (const std::string* out : outs) written += (written.empty() ? "" : ", ") + (*out == "-" ? "standard output" : *out);
+    if (!written.empty()) text += " -> " + written;
+  } while (false);
+  CloseInput(&in);
+  return Report(o, name, code, text, tally);
 }
 
 int Run(const Options& o) {
-  PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(o.input);
-  if (format == PictureFormat::kUnknown) {
-    std::fprintf(stderr, "horalux-decode: %s: not a BMP, JPEG or Pi file (or unreadable); use --format\n",
-                 o.input.c_str());
-    return 1;
+  std::vector<Job> jobs;
+  std::string error;
+  if (!PlanJobs(o, &jobs, &error)) {
+    std::fprintf(stderr, "horalux-decode: %s\n", error.c_str());
+    return kExitUsage;
   }
-  // The header is read on its own only when it is asked for or gives the
-  // screen's size: the loader reads it again anyway.
-  PictureInfo info;
-  if (o.info || o.screenWidth == 0) info = ReadPictureInfo(format, o.input, o.loader);
-  if (o.info) {
-    std::printf("format %s\ninfo status %d\n%s", FormatName(format), info.status,
-                info.status == 0 ? info.text.c_str() : "");
-    if (o.png.empty() && o.raw.empty() && o.paletteOut.empty()) return info.status == 0 ? 0 : 1;
-  }
+  createMode = ::umask(0);
+  ::umask(createMode);
+  createMode = 0666 & ~createMode;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RemovePendingAndDie);
 
-  int32_t width = o.screenWidth, height = o.screenHeight;
-  if (width == 0) {
-    // The picture's own size; when it cannot be told the loader still runs,
-    // on a 1 x 1 screen, so that its own status names the problem.
-    width = info.status == 0 && info.width > 0 ? info.width : 1;
-    height = info.status == 0 && info.height > 0 ? info.height : 1;
-    if (width > kMaxDefaultSide || height > kMaxDefaultSide) {
-      std::fprintf(stderr, "horalux-decode: %s: picture of %d x %d is larger than %d on a side; "
-                   "give --screen\n", o.input.c_str(), width, height, kMaxDefaultSide);
-      return 1;
-    }
+  Tally tally;
+  int worst = kExitOk;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    int code = RunJob(o, jobs[i], i, jobs.size(), &tally);
+    if (Severity(code) > Severity(worst)) worst = code;
   }
-  SimScreen screen;
-  if (!MakeSimScreen(&screen, width, height, o.palette)) {
-    std::fprintf(stderr, "horalux-decode: no memory for a %d x %d screen\n", width, height);
-    return 1;
+  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+    std::fprintf(stderr, "horalux-decode: %zu files: %d drawn whole, %d drawn in part, %d not converted\n",
+                 jobs.size(), tally.whole, tally.part, tally.failed);
   }
-  screen.cursorX = o.posX;
-  screen.cursorY = o.posY;
-  const int32_t status = LoadPicture(format, o.input, o.loader, &screen);
-  std::printf("status %d (%s)\n", status, LoadStatusText(format, status).c_str());
-  if (status != 0) {
-    std::fprintf(stderr, "horalux-decode: %s: %s\n", o.input.c_str(), LoadStatusText(format, status).c_str());
-  }
-
-  // The screen is written whatever the status: a refusal leaves it as it
-  // was, a short file shows what was decoded.
-  int rc = status == 0 ? 0 : 1;
-  if (!o.png.empty()) {
-    std::string error = WriteScreenPng(screen, o.png);
-    if (!error.empty()) { std::fprintf(stderr, "horalux-decode: %s\n", error.c_str()); rc = 1; }
-  }
-  if (!o.raw.empty() && !WriteFile(o.raw, screen.pixels.data(), screen.pixels.size())) {
-    std::fprintf(stderr, "horalux-decode: cannot write %s\n", o.raw.c_str());
-    rc = 1;
-  }
-  if (!o.paletteOut.empty() && !WriteFile(o.paletteOut, screen.paletteBuffer, sizeof screen.paletteBuffer)) {
-    std::fprintf(stderr, "horalux-decode: cannot write %s\n", o.paletteOut.c_str());
-    rc = 1;
-  }
-  return rc;
+  return worst;
 }
 }  // namespace
 
@@ -189,7 +647,11 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options, &error)) {
     if (!error.empty()) std::fprintf(stderr, "horalux-decode: %s\n", error.c_str());
     std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? 0 : 2;
+    return error.empty() ? kExitOk : kExitUsage;
+  }
+  if (options.version) {
+    std::printf("horalux-decode %s, with the loaders of HORALUX.hpi %s\n", kToolVersion, kLibraryVersion);
+    return kExitOk;
   }
   return Run(options);
 }

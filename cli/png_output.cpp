@@ -2,15 +2,36 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
+struct WriteState {
+  const PngSettings* settings;
+  int32_t rows;
+};
+
+// libpng keeps no user pointer for the status callback apart from the io
+// pointer, so the one write in progress is remembered here.
+const WriteState* writeInProgress = nullptr;
+
+void RowWritten(png_structp, png_uint_32 row, int) {
+  const WriteState* state = writeInProgress;
+  if (state && state->settings->progress && (row % 64 == 0 || static_cast<int32_t>(row) == state->rows)) {
+    state->settings->progress(static_cast<int32_t>(row), state->rows);
+  }
+}
+
+// Silent: the caller says what failed, with the system's reason.
+[[noreturn]] void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
 // libpng reports fatal errors by longjmp; everything it needs lives in this
 // plain frame so no C++ destructor is skipped.
-bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& rows, int level) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -18,6 +39,13 @@ bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& 
     return false;
   }
   png_init_io(png, out);
+  png_set_compression_level(png, level);
+  png_set_write_status_fn(png, RowWritten);
+  // Full colour: the "up" filter alone instead of trying all five on every
+  // row. On photos and on flat or dithered pictures it gave smaller files at
+  // every level, in half the time (docs/horalux-decode.md has the figures).
+  // Indexed rows keep libpng's default, no filter.
+  if (!screen.paletteMode) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_color palette[256];
   if (screen.paletteMode) {
     png_set_IHDR(png, info, static_cast<png_uint_32>(screen.width), static_cast<png_uint_32>(screen.height), 8,
@@ -43,7 +71,7 @@ bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& 
 }
 }  // namespace
 
-std::string WriteScreenPng(const SimScreen& screen, const std::string& path) {
+std::string WriteScreenPng(const SimScreen& screen, FILE* out, const PngSettings& settings) {
   const int32_t stride = HostRowStride(screen.width, screen.paletteMode ? 1 : 3);
   std::vector<png_bytep> rows(static_cast<size_t>(screen.height));
   // PNG rows run top-down; the screen's run bottom-up.
@@ -51,9 +79,13 @@ std::string WriteScreenPng(const SimScreen& screen, const std::string& path) {
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(screen.pixels.data()) +
                                    static_cast<size_t>(screen.height - 1 - y) * static_cast<size_t>(stride);
   }
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out) return "cannot create " + path;
-  bool ok = WritePng(out, screen, rows);
-  if (std::fclose(out) != 0) ok = false;
-  return ok ? std::string() : "cannot write PNG " + path;
+  WriteState state{&settings, screen.height};
+  writeInProgress = &state;
+  errno = 0;
+  bool ok = WritePng(out, screen, rows, settings.level);
+  if (ok) ok = std::fflush(out) == 0;
+  writeInProgress = nullptr;
+  if (ok && !std::ferror(out)) return std::string();
+  // A failed write leaves its reason in errno (libpng only stops on it).
+  return errno != 0 ? std::string(std::strerror(errno)) : std::string("the PNG library failed");
 }

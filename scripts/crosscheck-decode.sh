@@ -13,10 +13,13 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && "$wine_run" "$dump" .) || { echo "decode_dump failed"; exit 1; }
 passed=0 failed=0
 while read -r name status input args; do
+  # --always-write: the screen as the loader left it, whatever its status,
+  # as the DLL leaves a host screen. The tool reports the status on stderr.
   # shellcheck disable=SC2086
-  out="$(cd "$work" && "$tool" "$input" $args --raw "$name.native.raw" --palette-out "$name.native.pal" 2>/dev/null)"
+  out="$(cd "$work" && "$tool" "$input" $args --always-write --raw "$name.native.raw" \
+           --palette-out "$name.native.pal" 2>&1 >/dev/null)"
   problem=""
-  case "$out" in "status $status "*) ;; *) problem="status: DLL $status, tool: ${out%%$'\n'*}" ;; esac
+  case "$out" in *"(status $status: "*) ;; *) problem="status: DLL $status, tool: ${out%%$'\n'*}" ;; esac
   cmp -s "$work/$name.dll.raw" "$work/$name.native.raw" || problem="$problem screen bytes differ"
   cmp -s "$work/$name.dll.pal" "$work/$name.native.pal" || problem="$problem palette buffer differs"
   if [ -z "$problem" ]; then

@@ -9,6 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <functional>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -41,9 +45,12 @@ class DecodeTool : public ::testing::Test {
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
 
-  RunResult Run(const std::string& args) {
+  RunResult Run(const std::string& args) { return Shell(std::string(HORALUX_DECODE_TOOL) + " " + args + " 2>&1"); }
+
+  // A shell command line; TOOL stands for the tool. Its standard output is read.
+  RunResult Shell(std::string command) {
+    for (size_t at; (at = command.find("TOOL")) != std::string::npos;) command.replace(at, 4, HORALUX_DECODE_TOOL);
     RunResult r;
-    std::string command = std::string(HORALUX_DECODE_TOOL) + " " + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
     char buffer[512];
@@ -51,6 +58,20 @@ class DecodeTool : public ::testing::Test {
     int status = pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+  }
+
+  bool Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
+
+  // Names in the folder other than the ones given: temporary leftovers.
+  std::vector<std::string> Leftovers(const std::vector<std::string>& expected) {
+    std::vector<std::string> found;
+    RunResult list = Shell("ls -A '" + dir_ + "'");
+    size_t start = 0;
+    for (size_t end; (end = list.out.find('\n', start)) != std::string::npos; start = end + 1) {
+      std::string name = list.out.substr(start, end - start);
+      if (std::find(expected.begin(), expected.end(), name) == expected.end()) found.push_back(name);
+    }
+    return found;
   }
 
   static std::vector<uint8_t> ReadAll(const std::string& path) {
@@ -259,38 +280,365 @@ TEST_F(DecodeTool, PiFlagsChooseTheDrawingPosition) {
   }
 }
 
-TEST_F(DecodeTool, BadInputGetsTheStatusAndOneLine) {
+
+// --- The tool as a person uses it -------------------------------------------------
+
+std::vector<uint8_t> CutInHalf(std::vector<uint8_t> bytes) {
+  bytes.resize(bytes.size() / 2);
+  return bytes;
+}
+
+std::vector<uint8_t> JpegOf(JpegKind kind, int width = 40, int height = 24) {
+  JpegFixture fixture;
+  fixture.width = width;
+  fixture.height = height;
+  fixture.kind = kind;
+  return WriteJpeg(fixture);
+}
+
+// A small progressive JPEG whose frame header claims side x side.
+std::vector<uint8_t> JpegClaiming(int side) {
+  std::vector<uint8_t> stream = JpegOf(JpegKind::kProgressive, 16, 16);
+  for (size_t i = 0; i + 9 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xC2) {
+      for (size_t at : {i + 5, i + 7}) {
+        stream[at] = static_cast<uint8_t>(side >> 8);
+        stream[at + 1] = static_cast<uint8_t>(side);
+      }
+      break;
+    }
+  }
+  return stream;
+}
+
+std::vector<uint8_t> PiFileOf(int32_t width, int32_t height, int32_t colors) {
+  return PiEncodeFile(PiTestPicture(width, height, colors), PiTestPalette(colors));
+}
+
+// A Pi header claiming width x height before a few bytes of data.
+std::vector<uint8_t> PiClaiming(int32_t width, int32_t height) {
+  std::vector<uint8_t> file = PiEncodeHeader(width, height, 16, PiTestPalette(16));
+  file.insert(file.end(), 64, 0x55);
+  return file;
+}
+
+std::vector<uint8_t> BmpWithField(size_t offset, uint32_t value, bool word) {
+  std::vector<uint8_t> file = WriteBmp(BmpPattern(12, 6, 24, 2));
+  if (word) {
+    PutLe16(file, offset, static_cast<uint16_t>(value));
+  } else {
+    PutLe32(file, offset, value);
+  }
+  return file;
+}
+
+// A small BMP whose header claims width x height.
+std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height) {
+  std::vector<uint8_t> file = WriteBmp(BmpPattern(12, 6, 24, 2));
+  PutLe32(file, kBmpAtWidth, static_cast<uint32_t>(width));
+  PutLe32(file, kBmpAtHeight, static_cast<uint32_t>(height));
+  return file;
+}
+
+// A folder that cannot be written to, even by root.
+std::string UnwritableFolder(const std::string& own) {
+  if (geteuid() == 0) return "/sys";
+  mkdir(own.c_str(), 0500);
+  return own;
+}
+
+TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
+  const std::vector<uint8_t> good = WriteBmp(BmpPattern(13, 7, 24, 1));
+  const struct {
+    const char* what;
+    std::string file;               // written into the folder unless empty
+    std::vector<uint8_t> bytes;
+    std::string args;               // after the input's path
+    int exitCode;
+    std::vector<std::string> words;  // all in the message
+    bool pngWritten;                // NAME.png beside the input
+  } cases[] = {
+      {"good BMP", "good.bmp", good, "", 0, {"good.bmp: drawn whole on 13 x 7", "-> ", "good.png"}, true},
+      {"good Pi", "good.pi", PiFileOf(20, 9, 16), "", 0, {"drawn whole on 20 x 9", "(status 0: loaded)"}, true},
+      {"good progressive JPEG", "good.jpg", JpegOf(JpegKind::kProgressive), "", 0, {"drawn whole on 40 x 24"}, true},
+      {"cut BMP", "cut.bmp", CutInHalf(WriteBmp(BmpPattern(30, 30, 24, 9))), "", 3,
+       {"drawn in part", "shorter than its header", "(status -32: "}, true},
+      {"cut JPEG", "cut.jpg", CutInHalf(JpegOf(JpegKind::kProgressive, 64, 64)), "", 3,
+       {"drawn in part", "ends before its end marker", "Premature end"}, true},
+      {"cut Pi", "cut.pi", CutInHalf(PiFileOf(80, 40, 256)), "", 3,
+       {"drawn in part", "data ends before the picture is full"}, true},
+      {"refused BMP", "two.bmp", BmpWithField(kBmpAtBitCount, 2, true), "", 1,
+       {"nothing drawn", "unsupported bits per pixel", "(status -256: "}, false},
+      {"OS/2 BMP", "os2.bmp", BmpWithField(kBmpAtInfoSize, 12, false), "", 1,
+       {"nothing drawn", "12-byte info header (OS/2", "(status -259: "}, false},
+      {"top-down BMP", "down.bmp", WriteBmp(BmpPattern(8, -6, 24, 3)), "", 1,
+       {"nothing drawn", "top-down BMP", "(status -259: "}, false},
+      {"CMYK JPEG", "cmyk.jpg", JpegOf(JpegKind::kCmyk), "", 1,
+       {"nothing drawn", "CMYK", "(status 0: "}, false},
+      {"JPEG on a palette screen", "pal.jpg", JpegOf(JpegKind::kBaseline), "--palette", 1,
+       {"nothing drawn", "full-colour screens", "(status -255: "}, false},
+      {"not a picture", "notes.txt", std::vector<uint8_t>(80, 'a'), "", 1,
+       {"not a BMP, JPEG or Pi picture", "61 61 61 61"}, false},
+      {"missing file", "", {}, "", 1, {"missing.bmp: cannot open: No such file or directory"}, false},
+      {"empty file", "empty.bmp", {}, "", 1, {"empty.bmp: empty file"}, false},
+      {"tiny JPEG claiming a huge picture", "huge.jpg", JpegClaiming(30000), "", 1,
+       {"30000 x 30000", "larger than 16384", "not decoded"}, false},
+      {"Pi claiming a huge picture", "tall.pi", PiClaiming(8192, 60000), "", 1,
+       {"8192 x 60000", "larger than 16384"}, false},
+      {"tiny BMP claiming a large picture", "claims.bmp", BmpClaiming(16000, 16000), "", 1,
+       {"nothing drawn", "16000 x 16000 pixels of 24 bits do not fit", "(status -259: "}, false},
+      {"the cap raised", "wide.bmp", WriteBmp(BmpPattern(40, 20, 8, 4)), "--max-side 40", 0, {"drawn whole"}, true},
+      {"the cap lowered", "wide.bmp", WriteBmp(BmpPattern(40, 20, 8, 4)), "--max-side 39", 1,
+       {"40 x 20, larger than 39"}, false},
+  };
+  for (const auto& c : cases) {
+    std::string input = Path(c.file.empty() ? "missing.bmp" : c.file);
+    if (!c.file.empty()) Write(c.file, c.bytes);
+    std::string png = input.substr(0, input.find_last_of('.')) + ".png";
+    std::remove(png.c_str());
+    RunResult r = Run(input + " " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.out;
+    for (const std::string& word : c.words) EXPECT_NE(r.out.find(word), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.what << ": one line\n" << r.out;
+    EXPECT_EQ(access(png.c_str(), F_OK) == 0, c.pngWritten) << c.what;
+    if (c.pngWritten) {
+      EXPECT_TRUE(ReadPng(png).ok) << c.what;
+    }
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadAll(input), c.bytes) << c.what << ": the input is untouched";
+    }
+  }
+  mkdir(Path("folder").c_str(), 0755);
+  RunResult folder = Run(Path("folder"));
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.out.find("folder: Is a directory"), std::string::npos) << folder.out;
+}
+
+TEST_F(DecodeTool, AChosenLoaderGivesItsOwnStatusOnAnyContent) {
   std::string text = Write("note.txt", std::vector<uint8_t>(40, 'a'));
   const struct {
     std::string args;
-    std::string status;
+    std::string words;
   } cases[] = {
-      {Path("missing.bmp") + " --format bmp", "status -1 "},
-      {text + " --format bmp", "status -2 "},
-      {text + " --format jpeg --offset -1", "status -128 "},
-      {text + " --format jpeg", "status -2 "},
-      {text + " --format pi", "status -2 "},
-      {Path("missing.pi") + " --format pi", "status -3 "},
+      {text + " --format bmp", "only 40 bytes"},
+      {text + " --format jpeg --offset -1", "(status -128: "},
+      {text + " --format jpeg", "Not a JPEG file"},
+      {text + " --format pi", "no Pi signature"},
+      {Path("missing.pi") + " --format pi", "cannot open: No such file or directory"},
   };
   for (const auto& c : cases) {
     RunResult r = Run(c.args);
     EXPECT_EQ(r.exitCode, 1) << c.args;
-    EXPECT_NE(r.out.find(c.status), std::string::npos) << c.args << ": " << r.out;
-    EXPECT_NE(r.out.find("horalux-decode: "), std::string::npos) << "a message: " << r.out;
+    EXPECT_NE(r.out.find(c.words), std::string::npos) << c.args << ": " << r.out;
+    EXPECT_EQ(r.out.rfind("horalux-decode: ", 0), 0u) << "a message: " << r.out;
   }
-  RunResult unknown = Run(text);
-  EXPECT_EQ(unknown.exitCode, 1);
-  EXPECT_NE(unknown.out.find("not a BMP, JPEG or Pi file"), std::string::npos) << unknown.out;
-  EXPECT_EQ(Run("--screen 0x5 " + text).exitCode, 2);
-  EXPECT_EQ(Run("").exitCode, 2);
 }
 
-TEST_F(DecodeTool, PaletteScreenRefusesFullColourFilesAndStaysAsItWas) {
+TEST_F(DecodeTool, AnOutputThatNamesAnInputIsRefusedBeforeAnythingIsRead) {
+  const std::vector<uint8_t> bmp = WriteBmp(BmpPattern(9, 9, 24, 3));
+  std::string in = Write("pic.bmp", bmp);
+  ASSERT_EQ(link(in.c_str(), Path("other-name.bmp").c_str()), 0);
+  const struct {
+    std::string args;
+    std::string words;
+  } cases[] = {
+      {in + " --png " + in, "is the input itself"},
+      {in + " --raw " + dir_ + "/./pic.bmp", "is the input itself"},
+      {in + " --png " + Path("other-name.bmp"), "is the input itself"},  // the same file by another name
+      {Path("other.pi") + " " + in + " --palette-out x -o " + dir_, ""},  // usage: named outputs with many inputs
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args);
+    if (c.words.empty()) {
+      EXPECT_EQ(r.exitCode, 2) << c.args << ": " << r.out;
+    } else {
+      EXPECT_EQ(r.exitCode, 1) << c.args << ": " << r.out;
+      EXPECT_NE(r.out.find(c.words), std::string::npos) << c.args << ": " << r.out;
+    }
+    EXPECT_EQ(ReadAll(in), bmp) << c.args;
+  }
+  // In a batch, pic.png is an input and also pic.bmp's output.
+  std::vector<uint8_t> oldPng = {'o', 'l', 'd'};
+  Write("pic.png", oldPng);
+  RunResult r = Run(in + " " + Path("pic.png"));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("is the input " + Path("pic.png")), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(Path("pic.png")), oldPng);
+  // Two inputs that would give the same name: the second is refused.
+  Write("pic.pi", PiFileOf(8, 8, 16));
+  std::remove(Path("pic.png").c_str());
+  r = Run(in + " " + Path("pic.pi"));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("pic.pi: its output " + Path("pic.png") + " is also the output of"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadPng(Path("pic.png")).width, 9) << "the first one's PNG";
+}
+
+TEST_F(DecodeTool, ManyFilesIntoAFolderGiveTheWorstExitCodeAndASummary) {
+  Write("a.bmp", WriteBmp(BmpPattern(5, 4, 8, 1)));
+  Write("b.pi", PiFileOf(6, 3, 16));
+  Write("c.jpg", std::vector<uint8_t>(10, 'x'));
+  Write("d.bmp", CutInHalf(WriteBmp(BmpPattern(20, 20, 24, 5))));
+  mkdir(Path("out").c_str(), 0755);
+  RunResult r = Run("-o " + Path("out") + " " + Path("a.bmp") + " " + Path("b.pi") + " " + Path("c.jpg"));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_NE(r.out.find("3 files: 2 drawn whole, 0 drawn in part, 1 not converted"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadPng(Path("out/a.png")).width, 5);
+  EXPECT_EQ(ReadPng(Path("out/b.png")).width, 6);
+  EXPECT_FALSE(Exists("out/c.png"));
+  EXPECT_EQ(Leftovers({"a.bmp", "b.pi", "c.jpg", "d.bmp", "out"}), std::vector<std::string>());
+
+  r = Run("-o " + Path("out") + " " + Path("a.bmp") + " " + Path("d.bmp"));
+  EXPECT_EQ(r.exitCode, 3) << "a part drawn, none failed: " << r.out;
+  EXPECT_EQ(Run("-q -o " + Path("out") + " " + Path("a.bmp") + " " + Path("b.pi")).out, "") << "quiet when all is well";
+  EXPECT_EQ(Run("-o " + Path("nowhere") + " " + Path("a.bmp")).exitCode, 2);
+}
+
+TEST_F(DecodeTool, PipesInAndOut) {
+  std::string in = Write("p.pi", PiFileOf(31, 12, 256));
+  ASSERT_EQ(Run(in + " --png " + Path("direct.png")).exitCode, 0);
+  // Standard input to standard output; the report goes to standard error.
+  RunResult r = Shell("cat '" + in + "' | TOOL - 2>'" + Path("err.txt") + "' | cat > '" + Path("piped.png") + "'; cat '" +
+                      Path("err.txt") + "'");
+  EXPECT_NE(r.out.find("standard input: drawn whole on 31 x 12"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(Path("piped.png")), ReadAll(Path("direct.png")));
+  // A named pipe is read once, though the loaders open a file more than once.
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  r = Shell("(cat '" + in + "' > '" + Path("fifo") + "' &); TOOL '" + Path("fifo") + "' --raw - 2>&1 >'" +
+            Path("fifo.raw") + "'");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(ReadAll(Path("fifo.raw")).size(), static_cast<size_t>(HostRowStride(31, 3)) * 12);
+  // A named pipe as the output stays a pipe (not replaced by a renamed file).
+  ASSERT_EQ(mkfifo(Path("out-fifo").c_str(), 0600), 0);
+  r = Shell("cat '" + Path("out-fifo") + "' > '" + Path("from-fifo.png") + "' & TOOL '" + in + "' --png '" +
+            Path("out-fifo") + "' 2>&1; rc=$?; wait; exit $rc");
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  struct stat info;
+  ASSERT_EQ(stat(Path("out-fifo").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(ReadAll(Path("from-fifo.png")), ReadAll(Path("direct.png")));
+  // The system's reason for a failed write.
+  r = Shell("TOOL '" + in + "' --png - 2>&1 >/dev/full");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("No space left on device"), std::string::npos) << r.out;
+  EXPECT_EQ(Shell("cat /dev/null | TOOL - 2>&1 >/dev/null").out, "horalux-decode: standard input: empty file\n");
+  EXPECT_EQ(Run(in + " - -").exitCode, 2) << "standard input read twice";
+}
+
+TEST_F(DecodeTool, AnUnwritableFolderGivesTheReasonAndNoFile) {
+  std::string in = Write("p.bmp", WriteBmp(BmpPattern(6, 6, 24, 1)));
+  std::string folder = UnwritableFolder(Path("locked"));
+  RunResult r = Run(in + " --png " + folder + "/p.png");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("cannot create " + folder + "/p.png: Permission denied"), std::string::npos) << r.out;
+  EXPECT_NE(access((folder + "/p.png").c_str(), F_OK), 0);
+  chmod(Path("locked").c_str(), 0755);
+}
+
+// Runs the tool with args (no shell); its exit code, peak memory in kilobytes.
+int RunMeasured(const std::vector<std::string>& args, long* peakKilobytes) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv = {const_cast<char*>(HORALUX_DECODE_TOOL)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!freopen("/dev/null", "w", stderr)) _exit(126);
+    execv(HORALUX_DECODE_TOOL, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  *peakKilobytes = usage.ru_maxrss;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(DecodeTool, ATinyFileClaimingAHugePictureCostsLittleMemory) {
+  std::string in = Write("huge.jpg", JpegClaiming(30000));
+  ASSERT_LT(ReadAll(in).size(), 2000u);
+  // Under the size limit, but refused by the loader whatever the screen.
+  std::string bmp = Write("claims.bmp", BmpClaiming(16000, 16000));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{in, "--info"}, std::vector<std::string>{in},
+                                               std::vector<std::string>{in, "--screen", "100x100"},
+                                               std::vector<std::string>{bmp}}) {
+    long peak = 0;
+    EXPECT_EQ(RunMeasured(args, &peak), 1);
+    EXPECT_LT(peak, 64 * 1024) << args.size() << " arguments: peak " << peak << " kB";
+  }
+}
+
+TEST_F(DecodeTool, AnInterruptedWriteLeavesTheOldOutputAndNoTemporaryFile) {
+  // Noise compresses slowly at level 9: the write lasts long enough to be cut.
+  BmpImage noise = BmpPattern(1536, 1536, 24, 7);
+  uint32_t state = 12345;
+  for (auto& p : noise.pixels) p = (state = state * 1103515245u + 12345u) >> 8;
+  std::string in = Write("noise.bmp", WriteBmp(noise));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  Write("noise.png", old);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stderr)) _exit(126);
+    execl(HORALUX_DECODE_TOOL, HORALUX_DECODE_TOOL, in.c_str(), "--png-level", "9", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  bool sawTemporary = false;
+  for (int i = 0; i < 20000 && !sawTemporary; ++i) {
+    sawTemporary = !Leftovers({"noise.bmp", "noise.png"}).empty();
+    if (!sawTemporary) usleep(500);
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(sawTemporary) << "the PNG is written to a temporary file first";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the write ended before the signal; make the picture larger";
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Leftovers({"noise.bmp", "noise.png"}), std::vector<std::string>()) << "the temporary file is removed";
+  EXPECT_EQ(ReadAll(Path("noise.png")), old) << "the old output is intact";
+}
+
+TEST_F(DecodeTool, PngLevelTradesSizeForTimeWithTheSamePixels) {
+  BmpImage image = BmpPattern(64, 48, 24, 4);
+  std::string in = Write("p.bmp", WriteBmp(image));
+  ASSERT_EQ(Run(in + " --png-level 0 --png " + Path("l0.png")).exitCode, 0);
+  ASSERT_EQ(Run(in + " --png-level 9 --png " + Path("l9.png")).exitCode, 0);
+  EXPECT_GT(ReadAll(Path("l0.png")).size(), ReadAll(Path("l9.png")).size());
+  EXPECT_EQ(ReadPng(Path("l0.png")).rgb, ReadPng(Path("l9.png")).rgb);
+  EXPECT_EQ(Run(in + " --png-level 10").exitCode, 2);
+}
+
+TEST_F(DecodeTool, AlwaysWriteKeepsTheScreenOfARefusedPicture) {
   std::string in = Write("p24.bmp", WriteBmp(BmpPattern(4, 4, 24, 1)));
   RunResult r = Run(in + " --palette --raw " + Path("out.raw"));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("status -512"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(status -512: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("no output written"), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("out.raw"));
+  r = Run(in + " --palette --always-write --raw " + Path("out.raw"));
+  EXPECT_EQ(r.exitCode, 1) << "still nothing drawn: " << r.out;
   std::vector<uint8_t> raw = ReadAll(Path("out.raw"));
+  EXPECT_EQ(raw.size(), static_cast<size_t>(HostRowStride(4, 1)) * 4);
   EXPECT_EQ(raw, std::vector<uint8_t>(raw.size(), 0)) << "the screen is written untouched";
+}
+
+TEST_F(DecodeTool, VersionAndHelp) {
+  std::ifstream rc(std::string(HORALUX_SOURCE_DIR) + "/resources/horalux.rc");
+  std::string text((std::istreambuf_iterator<char>(rc)), std::istreambuf_iterator<char>());
+  size_t at = text.find("FILEVERSION ");
+  ASSERT_NE(at, std::string::npos);
+  int v[4] = {};
+  ASSERT_EQ(std::sscanf(text.c_str() + at, "FILEVERSION %d, %d, %d, %d", &v[0], &v[1], &v[2], &v[3]), 4);
+  RunResult version = Run("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  const std::string library = std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
+                              std::to_string(v[3]);
+  EXPECT_NE(version.out.find("HORALUX.hpi " + library), std::string::npos) << version.out;
+  RunResult help = Run("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* code : {"\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+    EXPECT_NE(help.out.find(code), std::string::npos) << "exit code" << code << " documented";
+  }
+  EXPECT_EQ(Run("").exitCode, 2);
+  EXPECT_EQ(Run("--screen 0x5 x.bmp").exitCode, 2);
+  EXPECT_EQ(Run("--bogus x.bmp").exitCode, 2);
 }
 }  // namespace
