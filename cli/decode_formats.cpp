@@ -16,8 +16,6 @@
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
-#include "image/pi_memory.h"
-#include "image/pi_stream.h"
 
 namespace {
 // Records the palette a loader installs, as SetScreenPalette would take it.
@@ -42,20 +40,6 @@ std::vector<uint8_t> FirstBytes(const std::string& path, size_t count, long offs
   bytes.resize(std::fread(bytes.data(), 1, count, f));
   std::fclose(f);
   return bytes;
-}
-
-// --- Pi: whether the data ran out -------------------------------------------
-// The loader reports a Pi file cut short as loaded. Its input block is freed
-// while the read position is still known: at that moment a decode that ran
-// out of data has taken every byte the reads delivered, and one that filled
-// the picture has not (the file's last byte is never used).
-bool piRanOut = false;
-
-void* PiHeapTake(size_t bytes) { return std::malloc(bytes); }
-
-void PiHeapRelease(void* block) {
-  if (block == piInput && piInputPos >= piInputCount) piRanOut = true;
-  std::free(block);
 }
 
 // --- JPEG: the header alone --------------------------------------------------
@@ -403,13 +387,9 @@ LoadResult LoadPicture(PictureFormat format, const std::string& path, const Load
       PiScreenHooks hooks;
       hooks.context = screen;
       hooks.installPalette = RecordPiPalette;
-      piRanOut = false;
-      piAllocate = PiHeapTake;
-      piFree = PiHeapRelease;
       result.status = PiLoadView(path.c_str(), view, args.piFlags, screen->paletteBuffer, hooks);
-      piAllocate = nullptr;
-      piFree = nullptr;
-      result.endedEarly = piRanOut;
+      // The loader reports a cut file as loaded; its decoder knows better.
+      result.endedEarly = result.status == kPiLoadOk && !PiLastDecodeComplete();
       break;
     }
     default:

@@ -17,6 +17,8 @@ int32_t piWidth = 0;
 int32_t piHeight = 0;
 // The index image of the running decode: 4 x width seed bytes, then the pixels.
 uint8_t* piPixels = nullptr;
+// Whether the last decode's steps reached the picture's end.
+bool piDecodeComplete = false;
 
 constexpr int32_t kNoPosition = -1;
 // Room before the first pixel: four rows at the widest width.
@@ -53,38 +55,40 @@ void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
   }
 }
 
-// Reads steps into the index image until it is full or a read fails.
-void DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
+// Reads steps into the index image until it is full or a read fails; the
+// pixels decoded.
+int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
   int64_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
     int32_t code = PiReadPosition();
-    if (code < 0) return;
+    if (code < 0) return f;
     if (code == previous) {
       previous = kNoPosition;
       int32_t more = 1;
       while (more == 1) {
         int32_t c = PiReadColor(p[f - 1]);
-        if (c < 0) return;
+        if (c < 0) return f;
         p[f] = static_cast<uint8_t>(c);
         int32_t d = PiReadColor(c);
-        if (d < 0) return;
+        if (d < 0) return f;
         if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
-        if (f >= total) return;
+        if (f >= total) return total;
         more = PiReadBits(1);
-        if (more < 0) return;
+        if (more < 0) return f;
       }
       continue;
     }
     previous = code;
     int32_t pairs = PiReadLength();
-    if (pairs < 0) return;
+    if (pairs < 0) return f;
     int64_t count = 2 * int64_t{pairs};
     if (count > total - f) count = total - f;
     CopyRun(p, f, CopyOffset(code, p, f, w), count);
     f += count;
   }
+  return f;
 }
 
 void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& view, int32_t flags) {
@@ -114,7 +118,10 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
 }
 }  // namespace
 
+bool PiLastDecodeComplete() { return piDecodeComplete; }
+
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
+  piDecodeComplete = false;
   // The seed area's room depends on the width the load has checked.
   if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth || piHeight < 0) return kPiLoadBadWidth;
   int32_t opened = PiOpenInput(fileName);
@@ -149,7 +156,7 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   if (total > 0) p[0] = static_cast<uint8_t>(a);
   if (total > 1) p[1] = static_cast<uint8_t>(b);
 
-  DecodeSteps(p, w, total);
+  piDecodeComplete = DecodeSteps(p, w, total) >= total;
   PiCloseInput();
   WriteToView(p, piWidth, piHeight, view, flags);
   FreeDecodeState();

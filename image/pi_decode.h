@@ -40,6 +40,9 @@ struct PiScreenHooks {
 // or kPiLoadBadWidth for a size the seed area has no room for; the view is
 // written only on kPiLoadOk.
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags);
+// Whether the last decode filled the whole picture. kPiLoadOk also stands for
+// data that ended or broke off first; a native tool tells the two apart here.
+bool PiLastDecodeComplete();
 
 // The whole load: header, width check, decode, and in a palette screen the
 // palette (into paletteBuffer, 768 bytes, then installPalette), then the

@@ -263,6 +263,7 @@ TEST(PiDecode, CopyPastTheLastPixelFillsTheImageAndStops) {
   ASSERT_EQ(screen.Load(scratch.Write("c.pi", PiEncodeFile(picture, PiRandomPalette(16, 2), {}, options))),
             kPiLoadOk);
   EXPECT_EQ(FirstDifference(ScreenIndices(screen, 33, 9), picture.indices), -1);
+  EXPECT_TRUE(PiLastDecodeComplete());
 }
 
 TEST(PiDecode, FileCutShortShowsTheDecodedPartAndZeroesTheRest) {
@@ -274,6 +275,7 @@ TEST(PiDecode, FileCutShortShowsTheDecodedPartAndZeroesTheRest) {
   PiScratch scratch;
   PiTestScreen screen(64, 64, true);
   ASSERT_EQ(screen.Load(scratch.Write("cut.pi", file)), kPiLoadOk);
+  EXPECT_FALSE(PiLastDecodeComplete()) << "the same status, but the data ended first";
   std::vector<uint8_t> shown = ScreenIndices(screen, 64, 64);
   int64_t m = FirstDifference(shown, picture.indices);
   ASSERT_GT(m, 64 * 64 / 4) << "about half the picture was in the file";
@@ -298,6 +300,7 @@ TEST(PiDecode, OverlongLengthStopsDecoding) {
   PiTestScreen screen(12, 1, true);
   ASSERT_EQ(screen.Load(scratch.Write("o.pi", FileOf(12, 1, 16, stream))), kPiLoadOk);
   EXPECT_EQ(ScreenIndices(screen, 12, 1), (std::vector<uint8_t>{6, 7, 6, 7, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(PiLastDecodeComplete());
 }
 
 TEST(PiLoad, FailuresLeaveTheScreenAlone) {
