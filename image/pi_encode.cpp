@@ -25,6 +25,10 @@ constexpr int64_t kSegmentPairs = int64_t{1} << 22;
 // the top of each length class and at their full length.
 constexpr uint32_t kEveryLengthUpTo = 8;
 constexpr int32_t kParsePasses = 2;
+// A copy this long is taken as it stands, at its full length: the programme
+// runs only between such copies, which keeps flat pictures fast. Shorter
+// thresholds cost size on drawings (64 pairs: 5% larger files).
+constexpr uint32_t kNiceCopy = 256;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
 constexpr uint32_t kLongCopy = 64;
@@ -198,33 +202,79 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
 }
 
 // The programme's tables for one segment, indexed from its first pair.
+// What the programme reads of a later pair, in one cache line's quarter.
+struct Node {
+  uint32_t best1;  // cheapest copy
+  uint32_t best2;  // cheapest copy of another code
+  uint32_t run;    // cheapest from inside a literal run
+  uint8_t codes;   // code of best1 | code of best2 << 4
+  uint8_t cont;    // the run goes on after this pair
+};
+
 struct Programme {
-  std::vector<uint32_t> best1, best2;  // cheapest copy, cheapest copy of another code
+  std::vector<Node> node;
   std::vector<uint32_t> len1, len2;
-  std::vector<uint8_t> codes;          // code of best1 | code of best2 << 4
-  std::vector<uint32_t> run;           // cheapest from inside a literal run
-  std::vector<uint8_t> cont;           // the run goes on after this pair
 };
 
 uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
 
 // Cheapest way to the end from pair index x (relative) with previous code g.
-inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t x, size_t last, int32_t g) {
-  if (x == last) return 0;
-  const uint32_t copy = (d.codes[x] & kNoCode) == g ? d.best2[x] : d.best1[x];
-  return std::min(copy, AddCost(t.position[g], d.run[x]));
+// The node after the segment's last pair holds what its end costs: nothing,
+// or the long copy that follows.
+inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t x, int32_t g) {
+  const uint32_t copy = (d.node[x].codes & kNoCode) == g ? d.node[x].best2 : d.node[x].best1;
+  return std::min(copy, AddCost(t.position[g], d.node[x].run));
+}
+
+// The long copy at a segment's end: the longest code and the longest of
+// another code, each at its full length.
+struct LongCopy {
+  uint32_t cost[2] = {kInfinite, kInfinite};
+  uint32_t pairs[2] = {0, 0};
+  int32_t code[2] = {kNoCode, kNoCode};
+};
+
+LongCopy LongCopyAt(const Picture& p, const CostTables& t, int64_t a) {
+  LongCopy l;
+  for (int32_t code = 0; code < kPiPositionCount; ++code) {
+    const uint32_t m = static_cast<uint32_t>(MatchPairs(p, a, OffsetAt(p, code, a), kPiMaxCopyPairs));
+    if (m == 0) continue;
+    const uint32_t cost = t.position[code] + static_cast<uint32_t>(PiLengthCodeBits(m));
+    if (m > l.pairs[0]) {
+      l.pairs[1] = l.pairs[0], l.cost[1] = l.cost[0], l.code[1] = l.code[0];
+      l.pairs[0] = m, l.cost[0] = cost, l.code[0] = code;
+    } else if (m > l.pairs[1]) {
+      l.pairs[1] = m, l.cost[1] = cost, l.code[1] = code;
+    }
+  }
+  return l;
+}
+
+// Marks the pairs from which some code copies at least kNiceCopy pairs.
+void MarkLongCopies(const Picture& p, std::vector<uint8_t>& marks) {
+  marks.assign(static_cast<size_t>(p.pairs), 0);
+  const int64_t w = p.w;
+  const int64_t offsets[6] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
+  uint32_t runs[6] = {};
+  for (int64_t i = p.pairs - 1; i >= 0; --i) {
+    for (int k = 0; k < 6; ++k) runs[k] = PairMatches(p, i, offsets[k]) ? std::min(runs[k] + 1, kNiceCopy) : 0;
+    const uint32_t pairStep = LeftPixelsEqual(p, i) ? runs[0] : runs[1];
+    const uint32_t longest = std::max({pairStep, runs[2], runs[3], runs[4], runs[5]});
+    marks[static_cast<size_t>(i)] = longest >= kNiceCopy;
+  }
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit, int64_t s0,
-                  int64_t s1, Programme& d) {
+                  int64_t s1, const LongCopy* after, Programme& d) {
   const size_t n = static_cast<size_t>(s1 - s0);
-  d.best1.assign(n + 1, 0);
-  d.best2.assign(n + 1, 0);
+  d.node.assign(n + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
+  if (after) {
+    // No literal run may go on into the long copy.
+    d.node[n] = Node{after->cost[0], after->cost[1], kInfinite,
+                     static_cast<uint8_t>(after->code[0] | after->code[1] << 4), 0};
+  }
   d.len1.assign(n + 1, 0);
   d.len2.assign(n + 1, 0);
-  d.codes.assign(n + 1, kNoCode | kNoCode << 4);
-  d.run.assign(n + 1, 0);
-  d.cont.assign(n + 1, 0);
   const int64_t w = p.w;
   const int64_t offsets[6] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
   uint32_t runs[6] = {};  // matching pairs from the current pair, cut at the segment's end
@@ -234,15 +284,15 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
 
     const uint32_t literal = lit[static_cast<size_t>(i)];
     if (i + 1 == p.pairs) {
-      d.run[x] = literal;  // the end needs no closing bit
-    } else if (x + 1 == n) {
-      d.run[x] = literal + 1;  // the run goes on into the next segment
-      d.cont[x] = 1;
-    } else if (d.run[x + 1] < d.best1[x + 1]) {
-      d.run[x] = AddCost(literal + 1, d.run[x + 1]);
-      d.cont[x] = 1;
+      d.node[x].run = literal;  // the end needs no closing bit
+    } else if (x + 1 == n && !after) {
+      d.node[x].run = literal + 1;  // the run goes on into the next segment
+      d.node[x].cont = 1;
+    } else if (d.node[x + 1].run < d.node[x + 1].best1) {
+      d.node[x].run = AddCost(literal + 1, d.node[x + 1].run);
+      d.node[x].cont = 1;
     } else {
-      d.run[x] = AddCost(literal + 1, d.best1[x + 1]);
+      d.node[x].run = AddCost(literal + 1, d.node[x + 1].best1);
     }
 
     const uint32_t lengths[kPiPositionCount] = {LeftPixelsEqual(p, i) ? runs[0] : runs[1], runs[2], runs[3],
@@ -255,7 +305,7 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
       uint32_t best = kInfinite, bestLen = 0;
       auto consider = [&](uint32_t len) {
         const uint32_t cost = t.position[c] + static_cast<uint32_t>(PiLengthCodeBits(len)) +
-                              CostFrom(d, t, x + len, n, c);
+                              CostFrom(d, t, x + len, c);
         if (cost < best || (cost == best && len > bestLen)) {
           best = cost;
           bestLen = len;
@@ -274,11 +324,11 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
         b2 = best, l2 = bestLen, c2 = c;
       }
     }
-    d.best1[x] = b1;
-    d.best2[x] = b2;
+    d.node[x].best1 = b1;
+    d.node[x].best2 = b2;
     d.len1[x] = l1;
     d.len2[x] = l2;
-    d.codes[x] = static_cast<uint8_t>(c1 | c2 << 4);
+    d.node[x].codes = static_cast<uint8_t>(c1 | c2 << 4);
   }
 }
 
@@ -312,14 +362,14 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       ++e.stats.literalPairs;
       ++i;
       if (i == p.pairs) break;
-      Put(e.bits, d.cont[x], 1);
+      Put(e.bits, d.node[x].cont, 1);
       ++e.stats.runBits;
-      if (!d.cont[x]) g = kPiNoPosition;
+      if (!d.node[x].cont) g = kPiNoPosition;
       continue;
     }
-    const bool other = g != kPiNoPosition && (d.codes[x] & kNoCode) == g;
-    const uint32_t copy = other ? d.best2[x] : d.best1[x];
-    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], d.run[x]);
+    const bool other = g != kPiNoPosition && (d.node[x].codes & kNoCode) == g;
+    const uint32_t copy = other ? d.node[x].best2 : d.node[x].best1;
+    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], d.node[x].run);
     if (literal < copy) {
       PutCode(e.bits, kPiPositionCodes[g]);
       e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
@@ -327,7 +377,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       g = kInRun;
       continue;
     }
-    const int32_t code = other ? d.codes[x] >> 4 : d.codes[x] & kNoCode;
+    const int32_t code = other ? d.node[x].codes >> 4 : d.node[x].codes & kNoCode;
     const uint32_t pairs = other ? d.len2[x] : d.len1[x];
     if (code == kNoCode || pairs == 0 || x + pairs > n) return kEmitFailed;  // the programme is whole: never
     PutCode(e.bits, kPiPositionCodes[code]);
@@ -356,6 +406,8 @@ bool EncodeOptimal(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* 
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
   EstimateAllLiteral(p, t, lit);
+  std::vector<uint8_t> longCopies;
+  MarkLongCopies(p, longCopies);
   Programme d;
   std::vector<uint8_t> out;
   bool have = false;
@@ -366,14 +418,32 @@ bool EncodeOptimal(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* 
     uint64_t estimate = e.bits.count;
     int32_t g = kPiNoPosition;
     std::vector<uint16_t> next = lit;
-    for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
-      const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
-      SolveSegment(p, t, lit, s0, s1, d);
-      estimate += g == kInRun          ? d.run[0]
-                  : g == kPiNoPosition ? d.best1[0]
-                                       : CostFrom(d, t, 0, static_cast<size_t>(s1 - s0), g);
-      g = EmitSegment(p, t, d, s0, s1, g, e, pass + 1 < kParsePasses ? &next : nullptr);
+    std::vector<uint16_t>* estimates = pass + 1 < kParsePasses ? &next : nullptr;
+    int64_t s0 = 0;
+    while (s0 < p.pairs) {
+      // The segment ends at the next long copy, or after kSegmentPairs.
+      const int64_t limit = std::min(p.pairs, s0 + kSegmentPairs);
+      int64_t s1 = s0;
+      while (s1 < limit && !longCopies[static_cast<size_t>(s1)]) ++s1;
+      LongCopy after;
+      const bool anchored = s1 < limit;
+      if (anchored) after = LongCopyAt(p, t, s1);
+      SolveSegment(p, t, lit, s0, s1, anchored ? &after : nullptr, d);
+      estimate += g == kInRun          ? d.node[0].run
+                  : g == kPiNoPosition ? d.node[0].best1
+                                       : CostFrom(d, t, 0, g);
+      g = EmitSegment(p, t, d, s0, s1, g, e, estimates);
       if (g == kEmitFailed) return false;
+      s0 = s1;
+      if (!anchored) continue;
+      const int k = g == after.code[0] ? 1 : 0;
+      if (after.code[k] == kNoCode || g == kInRun) return false;  // the programme avoids it: never
+      PutCode(e.bits, kPiPositionCodes[after.code[k]]);
+      PutLength(e.bits, after.pairs[k]);
+      e.stats.copyBits += after.cost[k];
+      ++e.stats.copies;
+      s0 += after.pairs[k];
+      g = after.code[k];
     }
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
@@ -395,11 +465,11 @@ void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* s
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
 bool EncodeBest(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats) {
-  if (!EncodeOptimal(p, data, stats)) return false;
+  const bool optimal = EncodeOptimal(p, data, stats);
   std::vector<uint8_t> greedy;
   PiEncodeStats greedyStats;
   EncodeGreedy(p, &greedy, &greedyStats);
-  if (greedy.size() < data->size()) {
+  if (!optimal || greedy.size() < data->size()) {
     greedyStats.passes = stats->passes;
     data->swap(greedy);
     *stats = greedyStats;
