@@ -1,7 +1,7 @@
 // The Pi encoder beside the decoder, 2048 x 2048: photo-like pictures
 // dithered to 16 and 256 colours and a clean drawing, each encoded with the
-// optimal and the greedy (--fast) parse, and each result decoded by the
-// whole load. file_KB and the decode times of the same result give the size
+// optimal parse (one pass, the default, and two) and the greedy (--fast)
+// parse, and each result decoded by the whole load. file_KB and the decode times of the same result give the size
 // and speed ratios: optimal/greedy size, encode time/decode time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,21 +38,23 @@ const Sample& SampleOf(int64_t which) {
   return samples.emplace(which, std::move(s)).first->second;
 }
 
-PiEncodeRequest RequestOf(const Sample& s, bool fast) {
+// Mode 0: optimal, one pass; 1: greedy; 2: optimal, two passes.
+PiEncodeRequest RequestOf(const Sample& s, int64_t mode) {
   PiEncodeRequest r;
   r.indices = s.picture.indices.data();
   r.width = s.picture.width;
   r.height = s.picture.height;
   r.colorCount = s.picture.colorCount;
   r.palette = s.palette.data();
-  r.parse = fast ? PiParse::kGreedy : PiParse::kOptimal;
+  r.parse = mode == 1 ? PiParse::kGreedy : PiParse::kOptimal;
+  r.passes = mode == 2 ? 2 : 1;
   return r;
 }
 
-// Args: picture (0 photo 16, 1 photo 256, 2 drawing), fast.
+// Args: picture (0 photo 16, 1 photo 256, 2 drawing), mode.
 void BM_PiEncode(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
-  const PiEncodeRequest request = RequestOf(s, state.range(1) != 0);
+  const PiEncodeRequest request = RequestOf(s, state.range(1));
   std::vector<uint8_t> file;
   PiEncodeStats stats;
   for (auto _ : state) {
@@ -72,7 +74,7 @@ void BM_PiEncode(benchmark::State& state) {
 void BM_PiDecodeResult(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
   std::vector<uint8_t> file;
-  if (PiEncode(RequestOf(s, state.range(1) != 0), &file) != kPiEncodeOk) {
+  if (PiEncode(RequestOf(s, state.range(1)), &file) != kPiEncodeOk) {
     state.SkipWithError("encode failed");
     return;
   }
@@ -102,9 +104,9 @@ void BM_PiDecodeResult(benchmark::State& state) {
 }
 
 void Pictures(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"picture", "fast"})->Unit(benchmark::kMillisecond);
+  b->ArgNames({"picture", "mode"})->Unit(benchmark::kMillisecond);
   for (int64_t picture : {0, 1, 2}) {
-    for (int64_t fast : {0, 1}) b->Args({picture, fast});
+    for (int64_t mode : {0, 1, 2}) b->Args({picture, mode});
   }
 }
 BENCHMARK(BM_PiEncode)->Apply(Pictures);

@@ -24,7 +24,7 @@ constexpr int64_t kSegmentPairs = int64_t{1} << 22;
 // Copies up to this many pairs are tried at every length; longer ones at
 // the top of each length class and at their full length.
 constexpr uint32_t kEveryLengthUpTo = 8;
-constexpr int32_t kParsePasses = 2;
+constexpr int32_t kMaxParsePasses = 4;
 // A copy this long is taken as it stands, at its full length: the programme
 // runs only between such copies, which keeps flat pictures fast. Shorter
 // thresholds cost size on drawings (64 pairs: 5% larger files).
@@ -250,22 +250,37 @@ LongCopy LongCopyAt(const Picture& p, const CostTables& t, int64_t a) {
   return l;
 }
 
-// Marks the pairs from which some code copies at least kNiceCopy pairs.
-void MarkLongCopies(const Picture& p, std::vector<uint8_t>& marks) {
-  marks.assign(static_cast<size_t>(p.pairs), 0);
+// The six copy sources, code 0's two steps first: bit k of a pair's match
+// mask tells whether a copy from offset k reproduces it.
+constexpr int kSources = 6;
+
+void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
+  masks.assign(static_cast<size_t>(p.pairs), 0);
   const int64_t w = p.w;
-  const int64_t offsets[6] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  uint32_t runs[6] = {};
+  const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
+  for (int64_t i = 0; i < p.pairs; ++i) {
+    uint8_t mask = 0;
+    for (int k = 0; k < kSources; ++k) mask |= static_cast<uint8_t>(PairMatches(p, i, offsets[k]) << k);
+    masks[static_cast<size_t>(i)] = mask;
+  }
+}
+
+// Marks the pairs from which some code copies at least kNiceCopy pairs.
+void MarkLongCopies(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>& marks) {
+  marks.assign(static_cast<size_t>(p.pairs), 0);
+  uint32_t runs[kSources] = {};
   for (int64_t i = p.pairs - 1; i >= 0; --i) {
-    for (int k = 0; k < 6; ++k) runs[k] = PairMatches(p, i, offsets[k]) ? std::min(runs[k] + 1, kNiceCopy) : 0;
+    const uint8_t mask = masks[static_cast<size_t>(i)];
+    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? std::min(runs[k] + 1, kNiceCopy) : 0;
     const uint32_t pairStep = LeftPixelsEqual(p, i) ? runs[0] : runs[1];
     const uint32_t longest = std::max({pairStep, runs[2], runs[3], runs[4], runs[5]});
     marks[static_cast<size_t>(i)] = longest >= kNiceCopy;
   }
 }
 
-void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit, int64_t s0,
-                  int64_t s1, const LongCopy* after, Programme& d) {
+void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
+                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, const LongCopy* after,
+                  Programme& d) {
   const size_t n = static_cast<size_t>(s1 - s0);
   d.node.assign(n + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
   if (after) {
@@ -275,12 +290,11 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
   }
   d.len1.assign(n + 1, 0);
   d.len2.assign(n + 1, 0);
-  const int64_t w = p.w;
-  const int64_t offsets[6] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  uint32_t runs[6] = {};  // matching pairs from the current pair, cut at the segment's end
+  uint32_t runs[kSources] = {};  // matching pairs from the current pair, cut at the segment's end
   for (int64_t i = s1 - 1; i >= s0; --i) {
     const size_t x = static_cast<size_t>(i - s0);
-    for (int k = 0; k < 6; ++k) runs[k] = PairMatches(p, i, offsets[k]) ? runs[k] + 1 : 0;
+    const uint8_t mask = masks[static_cast<size_t>(i)];
+    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? runs[k] + 1 : 0;
 
     const uint32_t literal = lit[static_cast<size_t>(i)];
     if (i + 1 == p.pairs) {
@@ -401,24 +415,27 @@ void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
   e.stats.colorBits = e.bits.count;
 }
 
-bool EncodeOptimal(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
   CostTables t;
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
   EstimateAllLiteral(p, t, lit);
   std::vector<uint8_t> longCopies;
-  MarkLongCopies(p, longCopies);
+  std::vector<uint8_t> masks;
+  FindMatches(p, masks);
+  MarkLongCopies(p, masks, longCopies);
   Programme d;
   std::vector<uint8_t> out;
   bool have = false;
-  for (int32_t pass = 0; pass < kParsePasses; ++pass) {
+  for (int32_t pass = 0; pass < passes; ++pass) {
     Emission e;
     out.clear();
     StartEmission(p, e, &out);
     uint64_t estimate = e.bits.count;
     int32_t g = kPiNoPosition;
-    std::vector<uint16_t> next = lit;
-    std::vector<uint16_t>* estimates = pass + 1 < kParsePasses ? &next : nullptr;
+    std::vector<uint16_t> next;
+    if (pass + 1 < passes) next = lit;
+    std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
     int64_t s0 = 0;
     while (s0 < p.pairs) {
       // The segment ends at the next long copy, or after kSegmentPairs.
@@ -428,7 +445,7 @@ bool EncodeOptimal(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* 
       LongCopy after;
       const bool anchored = s1 < limit;
       if (anchored) after = LongCopyAt(p, t, s1);
-      SolveSegment(p, t, lit, s0, s1, anchored ? &after : nullptr, d);
+      SolveSegment(p, t, lit, masks, s0, s1, anchored ? &after : nullptr, d);
       estimate += g == kInRun          ? d.node[0].run
                   : g == kPiNoPosition ? d.node[0].best1
                                        : CostFrom(d, t, 0, g);
@@ -464,8 +481,8 @@ void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* s
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
-bool EncodeBest(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats) {
-  const bool optimal = EncodeOptimal(p, data, stats);
+bool EncodeBest(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+  const bool optimal = EncodeOptimal(p, passes, data, stats);
   std::vector<uint8_t> greedy;
   PiEncodeStats greedyStats;
   EncodeGreedy(p, &greedy, &greedyStats);
@@ -607,7 +624,7 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     std::vector<uint8_t> data;
     if (request.parse == PiParse::kGreedy) {
       EncodeGreedy(p, &data, &s);
-    } else if (!EncodeBest(p, &data, &s)) {
+    } else if (!EncodeBest(p, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
       return kPiEncodeNoMemory;
     }
     AppendHeader(request, *file);

@@ -32,6 +32,11 @@ struct PiEncodeRequest {
   const uint8_t* palette = nullptr;  // 3 x colorCount bytes, red, green, blue
   std::string comment;
   PiParse parse = PiParse::kOptimal;
+  // Passes of the optimal parse, 1 to 4. The first costs literals as an
+  // all-literal path would; each further one as the previous pass's path
+  // does, keeping the smallest stream. Measured: a second pass saves under
+  // 0.1% for half again the time.
+  int32_t passes = 1;
 };
 
 // What an encode found, for tools and benchmarks.

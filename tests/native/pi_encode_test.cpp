@@ -215,6 +215,28 @@ TEST(PiEncode, RefusesWhatTheLoaderCouldNotRead) {
   ExpectLoadsTo(scratch.Write("long.pi", file), p, palette);
 }
 
+TEST(PiEncode, FurtherPassesLoadBackAndNeverGrowTheFile) {
+  std::vector<uint8_t> palette;
+  const PiPicture photo = PiPhotoPicture(190, 70, 256, 8, &palette);
+  const PiPicture drawing = PiDrawingPicture(133, 90, 8);
+  PiScratch scratch;
+  for (const PiPicture* p : {&photo, &drawing}) {
+    const std::vector<uint8_t>& colours = p == &photo ? palette : PiRandomPalette(16, 8);
+    size_t previous = SIZE_MAX;
+    for (int32_t passes : {1, 2, 3}) {
+      PiEncodeRequest r = RequestOf(*p, colours, PiParse::kOptimal);
+      r.passes = passes;
+      std::vector<uint8_t> file;
+      PiEncodeStats stats;
+      ASSERT_EQ(PiEncode(r, &file, &stats), kPiEncodeOk);
+      EXPECT_EQ(stats.passes, passes);
+      EXPECT_LE(file.size(), previous) << passes << " passes";
+      previous = file.size();
+      ExpectLoadsTo(scratch.Write("p" + std::to_string(passes) + ".pi", file), *p, colours);
+    }
+  }
+}
+
 // By how much is measured in bench/; here only that the parse gains at all.
 TEST(PiEncode, OptimalParseBeatsGreedyOnPhotosAndDrawings) {
   struct Sample {
