@@ -216,6 +216,10 @@ struct Programme {
   std::vector<uint32_t> len1, len2;
 };
 
+// PiLengthCodeBits for the programme's inner loop.
+inline uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
+static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCodeBits(255) == 15, "length code");
+
 uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
 
 // Cheapest way to the end from pair index x (relative) with previous code g.
@@ -318,8 +322,7 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
       if (m == 0) continue;
       uint32_t best = kInfinite, bestLen = 0;
       auto consider = [&](uint32_t len) {
-        const uint32_t cost = t.position[c] + static_cast<uint32_t>(PiLengthCodeBits(len)) +
-                              CostFrom(d, t, x + len, c);
+        const uint32_t cost = t.position[c] + LengthBits(len) + CostFrom(d, t, x + len, c);
         if (cost < best || (cost == best && len > bestLen)) {
           best = cost;
           bestLen = len;
