@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "image/pi_codes.h"
 #include "image/pi_header.h"
 #include "image/pi_memory.h"
 #include "image/pi_stream.h"
@@ -20,7 +21,7 @@ uint8_t* piPixels = nullptr;
 // Whether the last decode's steps reached the picture's end.
 bool piDecodeComplete = false;
 
-constexpr int32_t kNoPosition = -1;
+constexpr int32_t kNoPosition = kPiNoPosition;
 // Room before the first pixel: four rows at the widest width.
 constexpr int64_t kSeedRoom = 4 * int64_t{kPiMaxWidth};
 
@@ -34,13 +35,7 @@ void FreeDecodeState() {
 // Source offset of a copy. Every offset is negative and at least -2w, so the
 // source always lies before F and after the start of the 4w seed area.
 int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
-  switch (code) {
-    case 0: return p[f - 2] == p[f - 1] ? -2 : -4;
-    case 1: return -w;
-    case 2: return -2 * w;
-    case 3: return -w + 1;
-    default: return -w - 1;
-  }
+  return PiCopyOffset(code, w, p[f - 2] == p[f - 1]);
 }
 
 // Copies count pixels from offset s in increasing order, so a source that

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/file_reader.h"
+#include "image/pi_codes.h"
 #include "image/pi_header.h"
 #include "image/pi_memory.h"
 #include "image/pi_testing.h"
@@ -73,7 +74,7 @@ int32_t ReadColorCode() {
     // 1 adds a suffix bit, up to seven.
     suffixBits = 3;
     if (piColorCount != 16) {
-      while (suffixBits < 7) {
+      while (suffixBits < PiColorMaxSuffixBits(piColorCount)) {
         bit = TakeBit();
         if (bit < 0) return bit;
         if (bit == 0) break;
@@ -83,7 +84,7 @@ int32_t ReadColorCode() {
   }
   int32_t suffix = PiReadBits(suffixBits);
   if (suffix < 0) return suffix;
-  return (1 << suffixBits) + 1 + suffix;
+  return PiColorRowBase(suffixBits) + suffix;
 }
 }  // namespace
 
@@ -127,9 +128,9 @@ int32_t PiReadBits(int32_t count) {
 
 int32_t PiReadPosition() {
   int32_t code = PiReadBits(2);
-  if (code < 3) return code;  // also the end of input
+  if (code < kPiLongPositionPrefix) return code;  // also the end of input
   int32_t bit = TakeBit();
-  return bit < 0 ? bit : 3 + bit;
+  return bit < 0 ? bit : kPiLongPositionPrefix + bit;
 }
 
 int32_t PiReadLength() {
@@ -140,7 +141,7 @@ int32_t PiReadLength() {
     bit = TakeBit();
     if (bit < 0) return bit;
     if (bit == 0) break;
-    if (k == 30) return kPiOverlongLength;
+    if (k == kPiMaxLengthPrefix) return kPiOverlongLength;
     ++k;
   }
   int32_t rest = PiReadBits(k);
@@ -155,7 +156,7 @@ bool PiInitColorLists() {
   for (int32_t p = 0; p < n; ++p) {
     uint8_t* list = piColorListBlock + p * n;
     piColorLists[p] = list;
-    for (int32_t k = 0; k < n; ++k) list[k] = static_cast<uint8_t>((p + 1 + k) % n);
+    for (int32_t k = 0; k < n; ++k) list[k] = PiInitialListEntry(p, k, n);
   }
   return true;
 }
@@ -172,10 +173,9 @@ int32_t PiReadColor(int32_t previous) {
   int32_t code = ReadColorCode();
   if (code < 0) return code;
   uint8_t* list = piColorLists[previous];
-  int32_t at = n - code;
+  int32_t at = PiListPosition(code, n);
   uint8_t color = list[at];
-  std::memmove(list + at, list + at + 1, static_cast<size_t>(code - 1));
-  list[n - 1] = color;
+  PiMoveToRecent(list, n, at);
   return color;
 }
 

@@ -20,7 +20,7 @@ need_root() {
 log() { printf '[setup] %s\n' "$*"; }
 
 NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev
-             libjpeg62-turbo-dev libpng-dev clang libclang-rt-dev pkg-config zip)
+             libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
 CROSS_PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
             mingw-w64-i686-dev nasm xvfb xauth x11-utils dpkg-dev wine wine32:i386
             fonts-wine)

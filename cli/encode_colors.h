@@ -1,0 +1,24 @@
+#pragma once
+// A full-colour picture as an index image and palette for the Pi encoder:
+// its own colours when there are few enough, else libimagequant's.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/encode_input.h"
+
+struct IndexedPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t colorCount = 16;       // 16 or 256: the file's depth
+  std::vector<uint8_t> indices;  // rows from the top
+  std::vector<uint8_t> palette;  // 3 x colorCount, red, green, blue; unused entries black
+  int32_t usedColors = 0;        // distinct colours in the picture, or the quantiser's palette size
+  bool quantised = false;
+  double quantiserError = 0;     // libimagequant's remapping error, when quantised
+};
+
+// colorCount is 16 or 256. A picture with at most that many colours keeps
+// them exactly; otherwise it is quantised, dithered when dither is set.
+// Returns an empty string on success, else the reason.
+std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out);

@@ -1,0 +1,17 @@
+#pragma once
+// Pictures in for horalux-encode: PNG through libpng, binary PPM, and BMP,
+// JPEG and Pi through the library's own loaders, all as 8-bit red, green, blue.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbPicture {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint8_t> rgb;  // rows from the top
+  std::string format;        // "PNG", "PPM", "BMP", "JPEG", "Pi"
+};
+
+// Reads path; returns an empty string on success, else the reason (with the
+// system's own words where the system refused).
+std::string ReadRgbPicture(const std::string& path, RgbPicture* picture);

@@ -1,0 +1,61 @@
+#pragma once
+// The Pi encoder: an index image (rows from the top, one colour index a byte)
+// and its palette in, a whole Pi file out, with the header the loader reads.
+// Portable; shares its code tables and colour-list rules with the decoder
+// through pi_codes.h.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum : int32_t {
+  kPiEncodeOk = 0,
+  kPiEncodeBadSize = -1,     // width outside 3 to 8,192, or height above 65,535
+  kPiEncodeBadColors = -2,   // colour count not 16 or 256, or an index not below it
+  kPiEncodeBadComment = -3,  // holds the byte 0x1A, begins with "DMY", or is too long
+  kPiEncodeNoMemory = -4,
+};
+
+// The longest comment: header and palette must lie in the loader's first
+// 65,536 bytes with room to spare.
+constexpr size_t kPiMaxCommentBytes = 60000;
+
+enum class PiParse {
+  kOptimal,  // cost-based parse over the pairs, colour lists' state estimated along the path
+  kGreedy,   // the longest copy at every pair, literals otherwise
+};
+
+struct PiEncodeRequest {
+  const uint8_t* indices = nullptr;  // width x height, rows from the top
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t colorCount = 16;           // 16 or 256
+  const uint8_t* palette = nullptr;  // 3 x colorCount bytes, red, green, blue
+  std::string comment;
+  PiParse parse = PiParse::kOptimal;
+  // Passes of the optimal parse, 1 to 4. The first costs literals as an
+  // all-literal path would; each further one as the previous pass's path
+  // does, keeping the smallest stream. Measured: a second pass saves under
+  // 0.1% for half again the time.
+  int32_t passes = 1;
+};
+
+// What an encode found, for tools and benchmarks.
+struct PiEncodeStats {
+  uint64_t dataBits = 0;       // the compressed stream, seeds included
+  uint64_t estimatedBits = 0;  // the optimal parse's own estimate of the chosen pass
+  int32_t passes = 0;          // parse passes run
+  int64_t copies = 0;
+  int64_t literalRuns = 0;
+  int64_t literalPairs = 0;
+  uint64_t colorBits = 0;      // of which: colour codes (seeds included)
+  uint64_t copyBits = 0;       // position and length codes of copies
+  uint64_t runBits = 0;        // position codes starting literal runs, and the run bits
+};
+
+// Encodes the request into *file (replaced). Returns kPiEncodeOk or a
+// failure, after which *file is empty.
+int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file,
+                 PiEncodeStats* stats = nullptr);
+
+// A sentence for an encode result.
+const char* PiEncodeStatusText(int32_t status);

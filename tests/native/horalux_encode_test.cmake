@@ -1,0 +1,4 @@
+find_package(PNG REQUIRED)
+add_dependencies(${TEST_TARGET} horalux-encode)
+target_compile_definitions(${TEST_TARGET} PRIVATE HORALUX_ENCODE_TOOL="$<TARGET_FILE:horalux-encode>")
+target_link_libraries(${TEST_TARGET} PRIVATE PNG::PNG)

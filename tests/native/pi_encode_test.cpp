@@ -1,0 +1,258 @@
+// The product encoder: every picture it writes loads back through the
+// decoder to the same indices and palette, in both parse modes.
+#include "image/pi_encode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "image/pi_header.h"
+#include "tests/fixtures/pi_pictures.h"
+#include "tests/native/pi_test_files.h"
+
+namespace {
+enum class Kind { kNoise, kMosaic, kPhoto, kDrawing, kSolid };
+
+struct Case {
+  Kind kind;
+  int32_t colors;
+  int32_t width;
+  int32_t height;
+};
+
+PiPicture MakeCase(const Case& c, std::vector<uint8_t>* palette) {
+  const uint32_t seed = static_cast<uint32_t>(c.width * 131 + c.height);
+  *palette = PiRandomPalette(c.colors, seed);
+  switch (c.kind) {
+    case Kind::kNoise: return PiMakePicture(PiPattern::kNoise, c.width, c.height, c.colors, seed);
+    case Kind::kMosaic: return PiMakePicture(PiPattern::kMosaic, c.width, c.height, c.colors, seed);
+    case Kind::kPhoto: return PiPhotoPicture(c.width, c.height, c.colors, seed, palette);
+    case Kind::kDrawing: {
+      PiPicture p = PiDrawingPicture(c.width, c.height, seed);
+      p.colorCount = c.colors;
+      return p;
+    }
+    case Kind::kSolid: break;
+  }
+  PiPicture p;
+  p.width = c.width;
+  p.height = c.height;
+  p.colorCount = c.colors;
+  p.indices.assign(static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(c.colors - 1));
+  return p;
+}
+
+PiEncodeRequest RequestOf(const PiPicture& p, const std::vector<uint8_t>& palette, PiParse parse) {
+  PiEncodeRequest r;
+  r.indices = p.indices.data();
+  r.width = p.width;
+  r.height = p.height;
+  r.colorCount = p.colorCount;
+  r.palette = palette.data();
+  r.comment = "round trip";
+  r.parse = parse;
+  return r;
+}
+
+// Loads a file into a palette screen of the picture's size and compares.
+void ExpectLoadsTo(const std::string& path, const PiPicture& p, const std::vector<uint8_t>& palette) {
+  PiTestScreen screen(p.width, p.height > 0 ? p.height : 1, true, 0xEE);
+  ASSERT_EQ(screen.Load(path), kPiLoadOk);
+  int64_t wrong = -1;
+  for (int32_t y = 0; y < p.height && wrong < 0; ++y) {
+    for (int32_t x = 0; x < p.width; ++x) {
+      if (*screen.At(x, y) != p.indices[static_cast<size_t>(y) * p.width + x]) {
+        wrong = int64_t{y} * p.width + x;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, -1) << "first wrong pixel";
+  ASSERT_EQ(screen.installs, 1);
+  std::vector<uint8_t> want(768, 0);
+  std::memcpy(want.data(), palette.data(), palette.size());
+  EXPECT_EQ(screen.installed, want);
+}
+
+class PiEncodeRoundTrip : public ::testing::TestWithParam<Case> {};
+
+TEST_P(PiEncodeRoundTrip, BothParsesLoadBackExactly) {
+  const Case& c = GetParam();
+  std::vector<uint8_t> palette;
+  const PiPicture p = MakeCase(c, &palette);
+  PiScratch scratch;
+  size_t sizes[2] = {};
+  for (PiParse parse : {PiParse::kOptimal, PiParse::kGreedy}) {
+    std::vector<uint8_t> file;
+    PiEncodeStats stats;
+    ASSERT_EQ(PiEncode(RequestOf(p, palette, parse), &file, &stats), kPiEncodeOk);
+    sizes[parse == PiParse::kGreedy] = file.size();
+    EXPECT_GE(file.size(), 70u);
+    SCOPED_TRACE(parse == PiParse::kGreedy ? "greedy" : "optimal");
+    ExpectLoadsTo(scratch.Write(parse == PiParse::kGreedy ? "g.pi" : "o.pi", file), p, palette);
+  }
+  EXPECT_LE(sizes[0], sizes[1]) << "optimal " << sizes[0] << " greedy " << sizes[1];
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  for (int32_t colors : {16, 256}) {
+    for (int32_t w : {3, 4, 5, 6, 7, 8, 9, 16, 33, 100, 255, 256, 641, 1024}) {
+      for (int32_t h : {1, 2, 3, 17}) cases.push_back({Kind::kNoise, colors, w, h});
+      cases.push_back({Kind::kMosaic, colors, w, 48});
+      cases.push_back({Kind::kPhoto, colors, w, 21});
+      cases.push_back({Kind::kDrawing, colors, w, 19});
+      cases.push_back({Kind::kSolid, colors, w, 5});
+    }
+    for (int32_t w : {4095, 4096, 8191, 8192}) {
+      cases.push_back({Kind::kPhoto, colors, w, 3});
+      cases.push_back({Kind::kMosaic, colors, w, 12});
+      cases.push_back({Kind::kSolid, colors, w, 2});
+      cases.push_back({Kind::kNoise, colors, w, 1});
+    }
+  }
+  cases.push_back({Kind::kDrawing, 16, 512, 512});
+  cases.push_back({Kind::kPhoto, 256, 300, 200});
+  return cases;
+}
+
+const char* KindName(Kind k) {
+  switch (k) {
+    case Kind::kNoise: return "noise";
+    case Kind::kMosaic: return "mosaic";
+    case Kind::kPhoto: return "photo";
+    case Kind::kDrawing: return "drawing";
+    case Kind::kSolid: return "solid";
+  }
+  return "?";
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PiEncodeRoundTrip, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(KindName(i.param.kind)) + "_" + std::to_string(i.param.colors) +
+                                  "c_" + std::to_string(i.param.width) + "x" + std::to_string(i.param.height);
+                         });
+
+TEST(PiEncode, HeaderCarriesSizeDepthPaletteAndComment) {
+  std::vector<uint8_t> palette;
+  const PiPicture p = PiPhotoPicture(40, 30, 256, 5, &palette);
+  PiEncodeRequest r = RequestOf(p, palette, PiParse::kOptimal);
+  r.comment = "a comment\nof two lines";
+  std::vector<uint8_t> file;
+  ASSERT_EQ(PiEncode(r, &file), kPiEncodeOk);
+  int32_t size[2];
+  ASSERT_EQ(PiParseHeader(file.data(), static_cast<uint32_t>(file.size()), size), kPiHeaderOk);
+  EXPECT_EQ(size[0], 40);
+  EXPECT_EQ(size[1], 30);
+  EXPECT_EQ(piColorCount, 256);
+  EXPECT_EQ(0, std::memcmp(piPalette, palette.data(), 768));
+  EXPECT_EQ(std::string(file.begin() + 2, file.begin() + 2 + static_cast<ptrdiff_t>(r.comment.size())), r.comment);
+  EXPECT_EQ(file[2 + r.comment.size()], 0x1A);
+}
+
+TEST(PiEncode, EmptyAndTinyPicturesStillMakeLoadableFiles) {
+  PiScratch scratch;
+  for (int32_t h : {0, 1}) {
+    PiPicture p;
+    p.width = 3;
+    p.height = h;
+    p.colorCount = 16;
+    p.indices.assign(static_cast<size_t>(3 * h), 9);
+    const std::vector<uint8_t> palette = PiRandomPalette(16, 3);
+    PiEncodeRequest r = RequestOf(p, palette, PiParse::kOptimal);
+    r.comment.clear();
+    std::vector<uint8_t> file;
+    ASSERT_EQ(PiEncode(r, &file), kPiEncodeOk);
+    EXPECT_EQ(file.size(), 70u);  // padded up to the loader's shortest file
+    ExpectLoadsTo(scratch.Write("tiny" + std::to_string(h) + ".pi", file), p, palette);
+  }
+}
+
+TEST(PiEncode, RefusesWhatTheLoaderCouldNotRead) {
+  std::vector<uint8_t> palette = PiRandomPalette(256, 1);
+  std::vector<uint8_t> indices(8193 * 2, 0);
+  struct Bad {
+    int32_t width, height, colors;
+    uint8_t index;
+    std::string comment;
+    int32_t want;
+  };
+  const Bad cases[] = {
+      {2, 2, 16, 0, "", kPiEncodeBadSize},
+      {8193, 1, 16, 0, "", kPiEncodeBadSize},
+      {3, 65536, 16, 0, "", kPiEncodeBadSize},
+      {3, -1, 16, 0, "", kPiEncodeBadSize},
+      {3, 2, 17, 0, "", kPiEncodeBadColors},
+      {3, 2, 16, 16, "", kPiEncodeBadColors},
+      {3, 2, 16, 0, std::string("a\x1A" "b"), kPiEncodeBadComment},
+      {3, 2, 16, 0, "DMY block", kPiEncodeBadComment},
+      {3, 2, 16, 0, std::string(kPiMaxCommentBytes + 1, 'x'), kPiEncodeBadComment},
+  };
+  for (const Bad& b : cases) {
+    std::vector<uint8_t> pixels = indices;
+    pixels[5] = b.index;
+    if (b.height == 65536) pixels.resize(3 * 65536, 0);
+    PiEncodeRequest r;
+    r.indices = pixels.data();
+    r.width = b.width;
+    r.height = b.height;
+    r.colorCount = b.colors;
+    r.palette = palette.data();
+    r.comment = b.comment;
+    std::vector<uint8_t> file(5, 1);
+    EXPECT_EQ(PiEncode(r, &file), b.want) << b.width << "x" << b.height << " " << b.colors;
+    EXPECT_TRUE(file.empty());
+    EXPECT_STRNE(PiEncodeStatusText(b.want), "unknown status");
+  }
+  // The longest comment allowed still loads.
+  PiPicture p = PiMakePicture(PiPattern::kNoise, 5, 4, 256, 1);
+  PiEncodeRequest r = RequestOf(p, palette, PiParse::kGreedy);
+  r.comment.assign(kPiMaxCommentBytes, 'c');
+  std::vector<uint8_t> file;
+  ASSERT_EQ(PiEncode(r, &file), kPiEncodeOk);
+  PiScratch scratch;
+  ExpectLoadsTo(scratch.Write("long.pi", file), p, palette);
+}
+
+TEST(PiEncode, FurtherPassesLoadBackAndNeverGrowTheFile) {
+  std::vector<uint8_t> palette;
+  const PiPicture photo = PiPhotoPicture(190, 70, 256, 8, &palette);
+  const PiPicture drawing = PiDrawingPicture(133, 90, 8);
+  PiScratch scratch;
+  for (const PiPicture* p : {&photo, &drawing}) {
+    const std::vector<uint8_t>& colours = p == &photo ? palette : PiRandomPalette(16, 8);
+    size_t previous = SIZE_MAX;
+    for (int32_t passes : {1, 2, 3}) {
+      PiEncodeRequest r = RequestOf(*p, colours, PiParse::kOptimal);
+      r.passes = passes;
+      std::vector<uint8_t> file;
+      PiEncodeStats stats;
+      ASSERT_EQ(PiEncode(r, &file, &stats), kPiEncodeOk);
+      EXPECT_EQ(stats.passes, passes);
+      EXPECT_LE(file.size(), previous) << passes << " passes";
+      previous = file.size();
+      ExpectLoadsTo(scratch.Write("p" + std::to_string(passes) + ".pi", file), *p, colours);
+    }
+  }
+}
+
+// By how much is measured in bench/; here only that the parse gains at all.
+TEST(PiEncode, OptimalParseBeatsGreedyOnPhotosAndDrawings) {
+  struct Sample {
+    PiPicture picture;
+    std::vector<uint8_t> palette;
+  };
+  std::vector<Sample> samples(3);
+  samples[0].picture = PiPhotoPicture(256, 192, 16, 11, &samples[0].palette);
+  samples[1].picture = PiPhotoPicture(256, 192, 256, 12, &samples[1].palette);
+  samples[2].picture = PiDrawingPicture(256, 192, 13);
+  samples[2].palette = PiRandomPalette(16, 13);
+  for (const Sample& s : samples) {
+    std::vector<uint8_t> optimal, greedy;
+    ASSERT_EQ(PiEncode(RequestOf(s.picture, s.palette, PiParse::kOptimal), &optimal), kPiEncodeOk);
+    ASSERT_EQ(PiEncode(RequestOf(s.picture, s.palette, PiParse::kGreedy), &greedy), kPiEncodeOk);
+    EXPECT_LT(optimal.size(), greedy.size()) << s.picture.colorCount << " colours";
+  }
+}
+}  // namespace
