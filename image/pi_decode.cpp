@@ -39,16 +39,40 @@ int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
   }
 }
 
+using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
+constexpr int64_t kWordBytes = sizeof(Word);
+
+Word LoadWord(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
+
 // Copies count pixels from offset s in increasing order, so a source that
-// overlaps the run repeats its pattern; chunks of -s bytes never overlap.
+// overlaps the run repeats its pattern. A step of at most -s bytes reads only
+// bytes already final, so it equals the copy pixel by pixel. For the periods
+// 2 and 4 of code 0 the pattern is widened to a word, which stays in phase
+// from word to word. Nothing past the run is written: pixels the data never
+// reaches keep their index 0.
 void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
-  int64_t chunk = -s;
-  while (count > 0) {
-    int64_t n = count < chunk ? count : chunk;
-    std::memcpy(p + f, p + f + s, static_cast<size_t>(n));
-    f += n;
-    count -= n;
+  uint8_t* d = p + f;
+  uint8_t* end = d + count;
+  int64_t distance = -s;
+  if (distance >= kWordBytes) {
+    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
+  } else if ((distance == 2 || distance == 4) && count >= kWordBytes) {
+    Word pattern = 0;
+    std::memcpy(&pattern, d + s, static_cast<size_t>(distance));
+    for (int64_t filled = distance; filled < kWordBytes; filled *= 2) pattern |= pattern << (8 * filled);
+    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, pattern);
   }
+  if (distance >= 4) {
+    for (; end - d >= 4; d += 4) std::memcpy(d, d + s, 4);
+  }
+  for (; end - d >= 2; d += 2) std::memcpy(d, d + s, 2);
+  if (d < end) *d = d[s];
 }
 
 // Reads steps into the index image until it is full or a read fails.
@@ -94,6 +118,15 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
   const int64_t cw = ClippedExtent(w, x0, view.width);
   const int64_t ch = ClippedExtent(h, y0, view.height);
   if (cw <= 0 || ch <= 0) return;
+  // Blue, green, red of every index in the first three bytes of a word.
+  uint32_t pixels[256];
+  if (!view.paletteMode) {
+    for (int32_t i = 0; i < 256; ++i) {
+      const uint8_t* rgb = piPalette[i];
+      uint8_t bgr0[4] = {rgb[2], rgb[1], rgb[0], 0};
+      std::memcpy(&pixels[i], bgr0, 4);
+    }
+  }
   for (int64_t r = 0; r < ch; ++r) {
     const uint8_t* source = image + r * w;
     uint8_t* row = RowFromTop(view, static_cast<int32_t>(y0 + r));
@@ -102,12 +135,10 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
       continue;
     }
     uint8_t* out = row + 3 * int64_t{x0};
-    for (int64_t x = 0; x < cw; ++x, out += 3) {
-      const uint8_t* rgb = piPalette[source[x]];
-      out[0] = rgb[2];
-      out[1] = rgb[1];
-      out[2] = rgb[0];
-    }
+    // Each pixel is one 4-byte store whose fourth byte the next pixel
+    // overwrites; the row's last pixel goes as three bytes.
+    for (int64_t x = 0; x + 1 < cw; ++x, out += 3) std::memcpy(out, &pixels[source[x]], 4);
+    std::memcpy(out, &pixels[source[cw - 1]], 3);
   }
 }
 }  // namespace
