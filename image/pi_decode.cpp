@@ -53,19 +53,36 @@ void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
 // Copies count pixels from offset s in increasing order, so a source that
 // overlaps the run repeats its pattern. A step of at most -s bytes reads only
 // bytes already final, so it equals the copy pixel by pixel. For the periods
-// 2 and 4 of code 0 the pattern is widened to a word, which stays in phase
-// from word to word. Nothing past the run is written: pixels the data never
-// reaches keep their index 0.
-void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
+// 2 and 4 the pattern is widened to a word, which stays in phase from word to
+// word. Far from the image's end the last word may reach up to a word past
+// the run: those pixels are not decoded yet, the next steps write over them,
+// and a decode that stops clears them (ClearPastDecoded). Near the end nothing
+// past the run is written.
+void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count, int64_t total) {
   uint8_t* d = p + f;
   uint8_t* end = d + count;
   int64_t distance = -s;
+  bool roomAfter = f + count + kWordBytes <= total;
   if (distance >= kWordBytes) {
+    if (roomAfter) {
+      do {
+        StoreWord(d, LoadWord(d + s));
+        d += kWordBytes;
+      } while (d < end);
+      return;
+    }
     for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
-  } else if ((distance == 2 || distance == 4) && count >= kWordBytes) {
+  } else if (distance == 2 || distance == 4) {
     Word pattern = 0;
     std::memcpy(&pattern, d + s, static_cast<size_t>(distance));
     for (int64_t filled = distance; filled < kWordBytes; filled *= 2) pattern |= pattern << (8 * filled);
+    if (roomAfter) {
+      do {
+        StoreWord(d, pattern);
+        d += kWordBytes;
+      } while (d < end);
+      return;
+    }
     for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, pattern);
   }
   if (distance >= 4) {
@@ -75,38 +92,47 @@ void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
   if (d < end) *d = d[s];
 }
 
-// Reads steps into the index image until it is full or a read fails.
-void DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
+// Pixels from decoded on that a copy wrote ahead are set back to index 0, as
+// pixels the data never reached.
+void ClearPastDecoded(uint8_t* p, int64_t decoded, int64_t total) {
+  int64_t ahead = total - decoded < kWordBytes ? total - decoded : kWordBytes;
+  if (ahead > 0) std::memset(p + decoded, 0, static_cast<size_t>(ahead));
+}
+
+// Reads steps into the index image until it is full or a read fails; returns
+// the number of pixels decoded.
+int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
   int64_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
     int32_t code = PiReadPosition();
-    if (code < 0) return;
+    if (code < 0) return f;
     if (code == previous) {
       previous = kNoPosition;
       int32_t more = 1;
       while (more == 1) {
         int32_t c = PiReadColor(p[f - 1]);
-        if (c < 0) return;
+        if (c < 0) return f;
         p[f] = static_cast<uint8_t>(c);
         int32_t d = PiReadColor(c);
-        if (d < 0) return;
+        if (d < 0) return f + 1;
         if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
-        if (f >= total) return;
+        if (f >= total) return total;
         more = PiReadBits(1);
-        if (more < 0) return;
+        if (more < 0) return f;
       }
       continue;
     }
     previous = code;
     int32_t pairs = PiReadLength();
-    if (pairs < 0) return;
+    if (pairs < 0) return f;
     int64_t count = 2 * int64_t{pairs};
     if (count > total - f) count = total - f;
-    CopyRun(p, f, CopyOffset(code, p, f, w), count);
+    CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
     f += count;
   }
+  return total;
 }
 
 void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& view, int32_t flags) {
@@ -178,7 +204,7 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   if (total > 0) p[0] = static_cast<uint8_t>(a);
   if (total > 1) p[1] = static_cast<uint8_t>(b);
 
-  DecodeSteps(p, w, total);
+  ClearPastDecoded(p, DecodeSteps(p, w, total), total);
   PiCloseInput();
   WriteToView(p, piWidth, piHeight, view, flags);
   FreeDecodeState();

@@ -67,8 +67,18 @@ inline bool PeekBits(uint32_t* window) {
   return true;
 }
 
-// Consumes count bits (1 to 32) of a window PeekBits has just given.
-inline void SkipBits(int32_t count) {
+// Consumes count bits (1 to 24) of a window PeekBits has just given, without
+// a branch: the bits left of the last byte taken follow from the count alone,
+// and piBitByte holds them at its top, as the bit-by-bit path leaves it.
+inline void SkipBits(uint32_t window, int32_t count) {
+  int32_t left = (piBitsLeft - count) & 7;
+  piInputPos += static_cast<uint32_t>((count - piBitsLeft + left) >> 3);
+  piBitByte = static_cast<uint8_t>(((window << count) >> 24) & (0xFF00u >> left));
+  piBitsLeft = left;
+}
+
+// SkipBits for up to 32 bits, where the window may lack the last byte's rest.
+inline void SkipLongBits(int32_t count) {
   if (count <= piBitsLeft) {
     piBitByte = static_cast<uint8_t>(piBitByte << count);
     piBitsLeft -= count;
@@ -165,7 +175,7 @@ int32_t ReadColorCode() {
   const ColorCodeTable& table = piColorCount == 16 ? kColorCodes16 : kColorCodes256;
   ColorCodeEntry e = table.entries[window >> 25];
   uint32_t suffix = (window << e.prefixBits) >> (32 - e.suffixBits);
-  SkipBits(e.prefixBits + e.suffixBits);
+  SkipBits(window, e.prefixBits + e.suffixBits);
   return static_cast<int32_t>(e.base + suffix);
 }
 
@@ -191,6 +201,43 @@ void ShiftDownByOne(uint8_t* d, int32_t count) {
   T last = Load<T>(end - kStep + 1);
   for (; end - d > kStep; d += kStep) Store<T>(d, Load<T>(d + 1));
   Store<T>(end - kStep, last);
+}
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "list words are little-endian");
+
+// Byte masks for the last kWords x 8 bytes of a list: entry k keeps bytes 0
+// to k - 1, as little-endian 64-bit words.
+template <int kWords>
+struct TailMasks {
+  uint64_t words[8 * kWords][kWords];
+};
+
+template <int kWords>
+constexpr TailMasks<kWords> MakeTailMasks() {
+  TailMasks<kWords> m{};
+  for (int32_t k = 0; k < 8 * kWords; ++k) {
+    for (int32_t b = 0; b < k; ++b) m.words[k][b / 8] |= uint64_t{0xFF} << (8 * (b % 8));
+  }
+  return m;
+}
+
+constexpr TailMasks<2> kTailMasks16 = MakeTailMasks<2>();
+constexpr TailMasks<4> kTailMasks32 = MakeTailMasks<4>();
+
+// Moves entry at of the last kWords x 8 bytes of a list (tail) to the most
+// recent end, without a branch: the bytes before at stay, the others take
+// their next byte, and the last takes the colour. All words are loaded before
+// any is stored.
+template <int kWords>
+inline void MoveInTail(uint8_t* tail, int32_t at, const TailMasks<kWords>& masks) {
+  uint64_t w[kWords], moved[kWords];
+  std::memcpy(w, tail, sizeof w);
+  uint64_t color = tail[at];
+  for (int32_t i = 0; i + 1 < kWords; ++i) moved[i] = w[i] >> 8 | w[i + 1] << 56;
+  moved[kWords - 1] = w[kWords - 1] >> 8 | color << 56;
+  const uint64_t* keep = masks.words[at];
+  for (int32_t i = 0; i < kWords; ++i) w[i] = (w[i] & keep[i]) | (moved[i] & ~keep[i]);
+  std::memcpy(tail, w, sizeof w);
 }
 
 // Moves entry at of a list of n to the most recent end; the entries after it
@@ -243,7 +290,7 @@ void PiCloseInput() {
 int32_t PiReadBits(int32_t count) {
   uint32_t window;
   if (count > 0 && count <= 24 && PeekBits(&window)) {
-    SkipBits(count);
+    SkipBits(window, count);
     return static_cast<int32_t>(window >> (32 - count));
   }
   int32_t value = 0;
@@ -260,10 +307,10 @@ int32_t PiReadPosition() {
   if (PeekBits(&window)) {
     uint32_t r = window >> 30;
     if (r < 3) {
-      SkipBits(2);
+      SkipBits(window, 2);
       return static_cast<int32_t>(r);
     }
-    SkipBits(3);
+    SkipBits(window, 3);
     return static_cast<int32_t>(3 + ((window >> 29) & 1));
   }
   int32_t code = PiReadBits(2);
@@ -277,12 +324,16 @@ int32_t PiReadLength() {
   // Up to 15 ones in the prefix the whole code (2k + 1 bits) fits the window.
   if (PeekBits(&window) && ~window >= (uint32_t{1} << 16)) {
     if (!(window >> 31)) {
-      SkipBits(1);
+      SkipBits(window, 1);
       return 1;
     }
     int32_t k = __builtin_clz(~window);
     uint32_t rest = (window << (k + 1)) >> (32 - k);
-    SkipBits(2 * k + 1);
+    if (k <= 11) {
+      SkipBits(window, 2 * k + 1);
+    } else {
+      SkipLongBits(2 * k + 1);
+    }
     return static_cast<int32_t>((uint32_t{1} << k) + rest);
   }
   int32_t bit = TakeBit();
@@ -326,6 +377,14 @@ int32_t PiReadColor(int32_t previous) {
   uint8_t* list = piColorLists[previous];
   int32_t at = n - code;
   uint8_t color = list[at];
-  MoveToRecentEnd(list, at, n);
+  // A 16-colour list is one tail of 16 bytes; in a 256-colour list the
+  // recent colours, which most codes name, lie in its last 16 or 32 bytes.
+  if (n - at <= 16) {
+    MoveInTail<2>(list + n - 16, at - (n - 16), kTailMasks16);
+  } else if (n - at <= 32) {
+    MoveInTail<4>(list + n - 32, at - (n - 32), kTailMasks32);
+  } else {
+    MoveToRecentEnd(list, at, n);
+  }
   return color;
 }
