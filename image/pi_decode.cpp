@@ -73,9 +73,17 @@ void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count, int64_t total) {
     }
     for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
   } else if (distance == 2 || distance == 4) {
-    Word pattern = 0;
-    std::memcpy(&pattern, d + s, static_cast<size_t>(distance));
-    for (int64_t filled = distance; filled < kWordBytes; filled *= 2) pattern |= pattern << (8 * filled);
+    // Whole loads, not bytes: the word is read back at once.
+    Word pattern;
+    if (distance == 2) {
+      uint16_t two;
+      std::memcpy(&two, d + s, 2);
+      pattern = Word{two} * (~Word{0} / 0xFFFFu);
+    } else {
+      uint32_t four;
+      std::memcpy(&four, d + s, 4);
+      pattern = Word{four} * (~Word{0} / 0xFFFFFFFFu);
+    }
     if (roomAfter) {
       do {
         StoreWord(d, pattern);
