@@ -113,29 +113,28 @@ int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
   int64_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
-    int32_t pairs = 0;
-    int32_t code = PiReadStep(previous, &pairs);
+    int32_t code = PiReadPosition();
     if (code < 0) return f;
     if (code == previous) {
       previous = kNoPosition;
-      for (;;) {
-        uint8_t pair[2];
-        // The bit after a pair is read only while pixels are left.
-        int32_t more = PiReadLiteralPair(p[f - 1], f + 2 < total, pair);
-        if (more == kPiPairNoFirst) return f;
-        p[f] = pair[0];
-        if (more == kPiPairNoSecond) return f + 1;
-        if (f + 1 < total) p[f + 1] = pair[1];
+      int32_t more = 1;
+      while (more == 1) {
+        int32_t c = PiReadColor(p[f - 1]);
+        if (c < 0) return f;
+        p[f] = static_cast<uint8_t>(c);
+        int32_t d = PiReadColor(c);
+        if (d < 0) return f + 1;
+        if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
         if (f >= total) return total;
-        if (more != 1) {
-          if (more < 0) return f;
-          break;
-        }
+        more = PiReadBits(1);
+        if (more < 0) return f;
       }
       continue;
     }
     previous = code;
+    int32_t pairs = PiReadLength();
+    if (pairs < 0) return f;
     int64_t count = 2 * int64_t{pairs};
     if (count > total - f) count = total - f;
     CopyRun(p, f, CopyOffset(code, p, f, w), count, total);

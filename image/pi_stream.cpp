@@ -369,11 +369,11 @@ void PiFreeColorLists() {
   std::memset(piColorLists, 0, sizeof piColorLists);
 }
 
-namespace {
-// Takes the colour of code n from the list of previous and moves it to the
-// list's most recent end.
-inline int32_t TakeFromList(int32_t previous, int32_t code) {
+int32_t PiReadColor(int32_t previous) {
   int32_t n = piColorCount;
+  if (previous < 0 || previous >= n || !piColorLists[previous]) return kPiEndOfInput;
+  int32_t code = ReadColorCode();
+  if (code < 0) return code;
   uint8_t* list = piColorLists[previous];
   int32_t at = n - code;
   uint8_t color = list[at];
@@ -387,110 +387,4 @@ inline int32_t TakeFromList(int32_t previous, int32_t code) {
     MoveToRecentEnd(list, at, n);
   }
   return color;
-}
-
-bool HasList(int32_t previous) {
-  return previous >= 0 && previous < piColorCount && piColorLists[previous];
-}
-
-// The input state where a window of several codes starts.
-struct WindowStart {
-  uint32_t pos;
-  int32_t bitsLeft;
-  uint8_t bitByte;
-};
-
-WindowStart StartOfWindow() { return {piInputPos, piBitsLeft, piBitByte}; }
-
-// Sets the input state to used bits (1 to 32) past start, as the bit-by-bit
-// path leaves it after those bits; a helper so reading several codes from one
-// window leaves the state exact after each of them.
-inline void CommitBits(const WindowStart& start, int32_t used) {
-  int32_t left = (start.bitsLeft - used) & 7;
-  uint32_t taken = static_cast<uint32_t>((used - start.bitsLeft + left) >> 3);
-  uint32_t pos = start.pos + taken;
-  // With no byte taken, piInput[pos] is read and not used.
-  uint8_t last = piInput[pos - (taken != 0)];
-  piBitByte = taken ? static_cast<uint8_t>(last << (8 - left)) : static_cast<uint8_t>(start.bitByte << used);
-  piInputPos = pos;
-  piBitsLeft = left;
-}
-
-// The colour code number at the top of a window (14 or more valid bits).
-inline int32_t ColorCodeAt(uint32_t window, const ColorCodeTable& table, int32_t* bits) {
-  ColorCodeEntry e = table.entries[window >> 25];
-  *bits = e.prefixBits + e.suffixBits;
-  return static_cast<int32_t>(e.base + ((window << e.prefixBits) >> (32 - e.suffixBits)));
-}
-}  // namespace
-
-int32_t PiReadColor(int32_t previous) {
-  if (!HasList(previous)) return kPiEndOfInput;
-  int32_t code = ReadColorCode();
-  if (code < 0) return code;
-  return TakeFromList(previous, code);
-}
-
-int32_t PiReadStep(int32_t previous, int32_t* pairs) {
-  int32_t code;
-  uint32_t window;
-  if (PeekBits(&window)) {
-    WindowStart start = StartOfWindow();
-    // Without branches, which the codes' mix would mostly mispredict.
-    uint32_t r = window >> 30;
-    uint32_t three = r == 3;
-    int32_t used = static_cast<int32_t>(2 + three);
-    code = static_cast<int32_t>(r + (three & (window >> 29)));
-    CommitBits(start, used);
-    if (code == previous) return code;
-    uint32_t rest = window << used;
-    // Up to 13 ones in its prefix the length code fits the window's rest.
-    if (~rest >= (uint32_t{1} << 18)) {
-      // k ones, a 0, k bits: 2^k + those bits (k = 0: the length 1).
-      int32_t k = __builtin_clz(~rest);
-      uint32_t bits = (((rest << 1) << k) >> (31 - k)) >> 1;
-      *pairs = static_cast<int32_t>((uint32_t{1} << k) + bits);
-      CommitBits(start, used + 2 * k + 1);
-      return code;
-    }
-  } else {
-    code = PiReadPosition();
-    if (code < 0 || code == previous) return code;
-  }
-  // A long length, or the block's end is near.
-  int32_t length = PiReadLength();
-  if (length < 0) return length;
-  *pairs = length;
-  return code;
-}
-
-int32_t PiReadLiteralPair(int32_t previous, bool withBit, uint8_t* colors) {
-  uint32_t window;
-  // Two colour codes and the bit take at most 29 bits: one window holds them.
-  if (HasList(previous) && PeekBits(&window)) {
-    WindowStart start = StartOfWindow();
-    const ColorCodeTable& table = piColorCount == 16 ? kColorCodes16 : kColorCodes256;
-    int32_t bits;
-    int32_t code = ColorCodeAt(window, table, &bits);
-    int32_t used = bits;
-    CommitBits(start, used);
-    int32_t c = TakeFromList(previous, code);
-    colors[0] = static_cast<uint8_t>(c);
-    code = ColorCodeAt(window << used, table, &bits);
-    used += bits;
-    CommitBits(start, used);
-    colors[1] = static_cast<uint8_t>(TakeFromList(c, code));
-    if (!withBit) return 0;
-    CommitBits(start, used + 1);
-    return static_cast<int32_t>((window << used) >> 31);
-  }
-  int32_t c = PiReadColor(previous);
-  if (c < 0) return kPiPairNoFirst;
-  colors[0] = static_cast<uint8_t>(c);
-  int32_t d = PiReadColor(c);
-  if (d < 0) return kPiPairNoSecond;
-  colors[1] = static_cast<uint8_t>(d);
-  if (!withBit) return 0;
-  int32_t bit = PiReadBits(1);
-  return bit < 0 ? kPiPairNoBit : bit;
 }

@@ -49,24 +49,3 @@ bool PiInitColorLists();
 void PiFreeColorLists();
 // The colour after previous (0 to piColorCount - 1), moved to the most recent end.
 int32_t PiReadColor(int32_t previous);
-
-// The decoder's two groups of codes, each read in one go where the block
-// allows and through the reads above otherwise, with the same results and
-// input state after every code.
-//
-// A step: the position code, and unless it equals previous (a literal run
-// follows) the length after it into pairs. Returns the position code, or the
-// negative result of the read that failed.
-int32_t PiReadStep(int32_t previous, int32_t* pairs);
-
-// Results of PiReadLiteralPair besides the bit.
-enum : int32_t {
-  kPiPairNoFirst = -1,   // the first colour could not be read
-  kPiPairNoSecond = -2,  // colors[0] holds the first; the second could not be read
-  kPiPairNoBit = -3,     // both colours read; the bit after them could not be
-};
-// A pair of a literal run: the colour after previous into colors[0], the
-// colour after that into colors[1], then, when withBit, the bit that
-// continues the run. Returns that bit (0 or 1; 0 without withBit) or a
-// kPiPair* result.
-int32_t PiReadLiteralPair(int32_t previous, bool withBit, uint8_t* colors);
