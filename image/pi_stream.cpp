@@ -205,37 +205,45 @@ void ShiftDownByOne(uint8_t* d, int32_t count) {
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "list words are little-endian");
 
-// Byte masks for the last kWords x 8 bytes of a list: entry k keeps bytes 0
-// to k - 1, as little-endian 64-bit words.
-template <int kWords>
+// List words are machine words: 8 bytes natively, 4 in the DLL.
+using ListWord = uintptr_t;
+constexpr int32_t kListWordBytes = sizeof(ListWord);
+
+// Byte masks for the last kBytes bytes of a list: entry k keeps bytes 0 to
+// k - 1, as little-endian words.
+template <int32_t kBytes>
 struct TailMasks {
-  uint64_t words[8 * kWords][kWords];
+  ListWord words[kBytes][kBytes / kListWordBytes];
 };
 
-template <int kWords>
-constexpr TailMasks<kWords> MakeTailMasks() {
-  TailMasks<kWords> m{};
-  for (int32_t k = 0; k < 8 * kWords; ++k) {
-    for (int32_t b = 0; b < k; ++b) m.words[k][b / 8] |= uint64_t{0xFF} << (8 * (b % 8));
+template <int32_t kBytes>
+constexpr TailMasks<kBytes> MakeTailMasks() {
+  TailMasks<kBytes> m{};
+  for (int32_t k = 0; k < kBytes; ++k) {
+    for (int32_t b = 0; b < k; ++b) {
+      m.words[k][b / kListWordBytes] |= ListWord{0xFF} << (8 * (b % kListWordBytes));
+    }
   }
   return m;
 }
 
-constexpr TailMasks<2> kTailMasks16 = MakeTailMasks<2>();
-constexpr TailMasks<4> kTailMasks32 = MakeTailMasks<4>();
+constexpr TailMasks<16> kTailMasks16 = MakeTailMasks<16>();
+constexpr TailMasks<32> kTailMasks32 = MakeTailMasks<32>();
 
-// Moves entry at of the last kWords x 8 bytes of a list (tail) to the most
+// Moves entry at of the last kBytes bytes of a list (tail) to the most
 // recent end, without a branch: the bytes before at stay, the others take
 // their next byte, and the last takes the colour. All words are loaded before
 // any is stored.
-template <int kWords>
-inline void MoveInTail(uint8_t* tail, int32_t at, const TailMasks<kWords>& masks) {
-  uint64_t w[kWords], moved[kWords];
+template <int32_t kBytes>
+inline void MoveInTail(uint8_t* tail, int32_t at, const TailMasks<kBytes>& masks) {
+  constexpr int32_t kWords = kBytes / kListWordBytes;
+  constexpr int32_t kTopShift = 8 * (kListWordBytes - 1);
+  ListWord w[kWords], moved[kWords];
   std::memcpy(w, tail, sizeof w);
-  uint64_t color = tail[at];
-  for (int32_t i = 0; i + 1 < kWords; ++i) moved[i] = w[i] >> 8 | w[i + 1] << 56;
-  moved[kWords - 1] = w[kWords - 1] >> 8 | color << 56;
-  const uint64_t* keep = masks.words[at];
+  ListWord color = tail[at];
+  for (int32_t i = 0; i + 1 < kWords; ++i) moved[i] = w[i] >> 8 | w[i + 1] << kTopShift;
+  moved[kWords - 1] = w[kWords - 1] >> 8 | color << kTopShift;
+  const ListWord* keep = masks.words[at];
   for (int32_t i = 0; i < kWords; ++i) w[i] = (w[i] & keep[i]) | (moved[i] & ~keep[i]);
   std::memcpy(tail, w, sizeof w);
 }
@@ -380,9 +388,9 @@ int32_t PiReadColor(int32_t previous) {
   // A 16-colour list is one tail of 16 bytes; in a 256-colour list the
   // recent colours, which most codes name, lie in its last 16 or 32 bytes.
   if (n - at <= 16) {
-    MoveInTail<2>(list + n - 16, at - (n - 16), kTailMasks16);
+    MoveInTail<16>(list + n - 16, at - (n - 16), kTailMasks16);
   } else if (n - at <= 32) {
-    MoveInTail<4>(list + n - 32, at - (n - 32), kTailMasks32);
+    MoveInTail<32>(list + n - 32, at - (n - 32), kTailMasks32);
   } else {
     MoveToRecentEnd(list, at, n);
   }
