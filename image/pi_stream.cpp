@@ -382,7 +382,9 @@ int32_t PiReadColor(int32_t previous) {
   if (previous < 0 || previous >= n || !piColorLists[previous]) return kPiEndOfInput;
   int32_t code = ReadColorCode();
   if (code < 0) return code;
-  uint8_t* list = piColorLists[previous];
+  // The list's start by its place in the block, the address its table entry
+  // holds: the next colour's list then waits on no load of that entry.
+  uint8_t* list = piColorListBlock + previous * n;
   int32_t at = n - code;
   uint8_t color = list[at];
   // A 16-colour list is one tail of 16 bytes; in a 256-colour list the
