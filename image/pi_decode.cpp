@@ -101,10 +101,12 @@ void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count, int64_t total) {
 }
 
 // Pixels from decoded on that a copy wrote ahead are set back to index 0, as
-// pixels the data never reached.
+// pixels the data never reached. P[0] and P[1] hold the seed pair until they
+// are decoded over, so they stay.
 void ClearPastDecoded(uint8_t* p, int64_t decoded, int64_t total) {
-  int64_t ahead = total - decoded < kWordBytes ? total - decoded : kWordBytes;
-  if (ahead > 0) std::memset(p + decoded, 0, static_cast<size_t>(ahead));
+  int64_t from = decoded < 2 ? 2 : decoded;
+  int64_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
+  if (ahead > 0) std::memset(p + from, 0, static_cast<size_t>(ahead));
 }
 
 // Reads steps into the index image until it is full or a read fails; returns
