@@ -68,7 +68,10 @@ void RemoveInput();
 
 // The loader reads files: each input goes to one file of this process.
 const std::string& InputPath() {
-  static const std::string path = "/tmp/horalux-jpeg-fuzz-" + std::to_string(getpid());
+  // In memory where the system has a memory file system: the file is written
+  // anew for every input, and several fuzzing processes share the disk.
+  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/horalux-jpeg-fuzz-" + std::to_string(getpid());
   static const bool removeAtExit = std::atexit(RemoveInput) == 0;
   (void)removeAtExit;
   return path;
