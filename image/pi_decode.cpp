@@ -1,5 +1,6 @@
 #include "image/pi_decode.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "image/pi_header.h"
@@ -29,7 +30,7 @@ void FreeDecodeState() {
 
 // Source offset of a copy. Every offset is negative and at least -2w, so the
 // source always lies before F and after the start of the 4w seed area.
-int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
+ptrdiff_t CopyOffset(int32_t code, const uint8_t* p, ptrdiff_t f, ptrdiff_t w) {
   switch (code) {
     case 0: return p[f - 2] == p[f - 1] ? -2 : -4;
     case 1: return -w;
@@ -40,7 +41,7 @@ int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
 }
 
 using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
-constexpr int64_t kWordBytes = sizeof(Word);
+constexpr ptrdiff_t kWordBytes = sizeof(Word);
 
 Word LoadWord(const uint8_t* p) {
   Word v;
@@ -58,10 +59,10 @@ void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
 // the run: those pixels are not decoded yet, the next steps write over them,
 // and a decode that stops clears them (ClearPastDecoded). Near the end nothing
 // past the run is written.
-void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count, int64_t total) {
+void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t total) {
   uint8_t* d = p + f;
   uint8_t* end = d + count;
-  int64_t distance = -s;
+  ptrdiff_t distance = -s;
   bool roomAfter = f + count + kWordBytes <= total;
   if (distance >= kWordBytes) {
     if (roomAfter) {
@@ -103,16 +104,17 @@ void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count, int64_t total) {
 // Pixels from decoded on that a copy wrote ahead are set back to index 0, as
 // pixels the data never reached. P[0] and P[1] hold the seed pair until they
 // are decoded over, so they stay.
-void ClearPastDecoded(uint8_t* p, int64_t decoded, int64_t total) {
-  int64_t from = decoded < 2 ? 2 : decoded;
-  int64_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
+void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
+  ptrdiff_t from = decoded < 2 ? 2 : decoded;
+  ptrdiff_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
   if (ahead > 0) std::memset(p + from, 0, static_cast<size_t>(ahead));
 }
 
 // Reads steps into the index image until it is full or a read fails; returns
-// the number of pixels decoded.
-int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
-  int64_t f = 0;
+// the number of pixels decoded. Positions are pointer-sized: the image's
+// 536,862,720 pixels at most fit, and the DLL keeps them in single registers.
+ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
+  ptrdiff_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
     int32_t code = PiReadPosition();
@@ -137,8 +139,9 @@ int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
     previous = code;
     int32_t pairs = PiReadLength();
     if (pairs < 0) return f;
-    int64_t count = 2 * int64_t{pairs};
-    if (count > total - f) count = total - f;
+    // 2 x pairs can pass 2^31; the count is cut to what is left first.
+    ptrdiff_t left = total - f;
+    ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
     CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
     f += count;
   }
@@ -214,7 +217,8 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   if (total > 0) p[0] = static_cast<uint8_t>(a);
   if (total > 1) p[1] = static_cast<uint8_t>(b);
 
-  ClearPastDecoded(p, DecodeSteps(p, w, total), total);
+  ClearPastDecoded(p, DecodeSteps(p, static_cast<ptrdiff_t>(w), static_cast<ptrdiff_t>(total)),
+                   static_cast<ptrdiff_t>(total));
   PiCloseInput();
   WriteToView(p, piWidth, piHeight, view, flags);
   FreeDecodeState();
