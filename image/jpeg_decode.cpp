@@ -10,6 +10,11 @@
 #include "host/host_conventions.h"
 #include "image/jpeg_testing.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <tmmintrin.h>
+#define HORALUX_X86 1
+#endif
+
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
 
 namespace {
@@ -152,6 +157,46 @@ void CopyRgbRowAsBgr(const uint8_t* __restrict in, uint8_t* __restrict out, int3
   }
 }
 
+#if HORALUX_X86
+// The same copy with one byte shuffle for five pixels: 16 bytes in, 16 out,
+// the last of them the next pixel's first byte, written again by the next
+// step or by the plain loop that ends the row. Both the load and the store
+// stay inside the row: a step is taken only while six pixels are left.
+__attribute__((target("ssse3"))) void CopyRgbRowAsBgrSsse3(const uint8_t* __restrict in,
+                                                            uint8_t* __restrict out, int32_t n) {
+  const __m128i swap = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  int32_t i = 0;
+  for (; i + 6 <= n; i += 5, in += 15, out += 15) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(v, swap));
+  }
+  for (; i < n; ++i, in += 3, out += 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+  }
+}
+#endif
+
+using RowCopy = void (*)(const uint8_t* __restrict, uint8_t* __restrict, int32_t);
+
+bool HasSsse3() {
+#if HORALUX_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+#else
+  return false;
+#endif
+}
+
+RowCopy RgbRowCopy(bool shuffle) {
+#if HORALUX_X86
+  if (shuffle) return CopyRgbRowAsBgrSsse3;
+#endif
+  (void)shuffle;
+  return CopyRgbRowAsBgr;
+}
+
 FILE* OpenRead(const char* path) { return path ? std::fopen(path, "rb") : nullptr; }
 
 // Points the target at the drawing position of a full-colour view.
@@ -197,12 +242,18 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   if (target.components == 1) {
     CopyGreyRow(row, target.rowPtr, n);
   } else if (target.components == 3) {
-    CopyRgbRowAsBgr(row, target.rowPtr, n);
+    // The processor is asked once.
+    static const RowCopy copyRgbRow = RgbRowCopy(HasSsse3());
+    copyRgbRow(row, target.rowPtr, n);
   }
   ++target.rowsDone;
   // Step down only while a row is left, so the pointer stays inside the image.
   if (target.rowsDone < target.rowLimit && target.rowPtr) target.rowPtr -= target.rowStride;
   return 0;
+}
+
+void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count, bool shuffle) {
+  RgbRowCopy(shuffle && HasSsse3())(in, out, count);
 }
 
 int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink) {

@@ -1,5 +1,6 @@
 #include "image/pi_decode.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "image/pi_codes.h"
@@ -34,26 +35,85 @@ void FreeDecodeState() {
 
 // Source offset of a copy. Every offset is negative and at least -2w, so the
 // source always lies before F and after the start of the 4w seed area.
-int64_t CopyOffset(int32_t code, const uint8_t* p, int64_t f, int64_t w) {
-  return PiCopyOffset(code, w, p[f - 2] == p[f - 1]);
+ptrdiff_t CopyOffset(int32_t code, const uint8_t* p, ptrdiff_t f, ptrdiff_t w) {
+  return static_cast<ptrdiff_t>(PiCopyOffset(code, w, p[f - 2] == p[f - 1]));
 }
+
+using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
+constexpr ptrdiff_t kWordBytes = sizeof(Word);
+
+Word LoadWord(const uint8_t* p) {
+  Word v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
 
 // Copies count pixels from offset s in increasing order, so a source that
-// overlaps the run repeats its pattern; chunks of -s bytes never overlap.
-void CopyRun(uint8_t* p, int64_t f, int64_t s, int64_t count) {
-  int64_t chunk = -s;
-  while (count > 0) {
-    int64_t n = count < chunk ? count : chunk;
-    std::memcpy(p + f, p + f + s, static_cast<size_t>(n));
-    f += n;
-    count -= n;
+// overlaps the run repeats its pattern. A step of at most -s bytes reads only
+// bytes already final, so it equals the copy pixel by pixel. For the periods
+// 2 and 4 the pattern is widened to a word, which stays in phase from word to
+// word. Far from the image's end the last word may reach up to a word past
+// the run: those pixels are not decoded yet, the next steps write over them,
+// and a decode that stops clears them (ClearPastDecoded). Near the end nothing
+// past the run is written.
+void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t total) {
+  uint8_t* d = p + f;
+  uint8_t* end = d + count;
+  ptrdiff_t distance = -s;
+  bool roomAfter = f + count + kWordBytes <= total;
+  if (distance >= kWordBytes) {
+    if (roomAfter) {
+      do {
+        StoreWord(d, LoadWord(d + s));
+        d += kWordBytes;
+      } while (d < end);
+      return;
+    }
+    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
+  } else if (distance == 2 || distance == 4) {
+    // Whole loads, not bytes: the word is read back at once.
+    Word pattern;
+    if (distance == 2) {
+      uint16_t two;
+      std::memcpy(&two, d + s, 2);
+      pattern = Word{two} * (~Word{0} / 0xFFFFu);
+    } else {
+      uint32_t four;
+      std::memcpy(&four, d + s, 4);
+      pattern = Word{four} * (~Word{0} / 0xFFFFFFFFu);
+    }
+    if (roomAfter) {
+      do {
+        StoreWord(d, pattern);
+        d += kWordBytes;
+      } while (d < end);
+      return;
+    }
+    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, pattern);
   }
+  if (distance >= 4) {
+    for (; end - d >= 4; d += 4) std::memcpy(d, d + s, 4);
+  }
+  for (; end - d >= 2; d += 2) std::memcpy(d, d + s, 2);
+  if (d < end) *d = d[s];
 }
 
-// Reads steps into the index image until it is full or a read fails; the
-// pixels decoded.
-int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
-  int64_t f = 0;
+// Pixels from decoded on that a copy wrote ahead are set back to index 0, as
+// pixels the data never reached. P[0] and P[1] hold the seed pair until they
+// are decoded over, so they stay.
+void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
+  ptrdiff_t from = decoded < 2 ? 2 : decoded;
+  ptrdiff_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
+  if (ahead > 0) std::memset(p + from, 0, static_cast<size_t>(ahead));
+}
+
+// Reads steps into the index image until it is full or a read fails; returns
+// the number of pixels decoded. Positions are pointer-sized: the image's
+// 536,862,720 pixels at most fit, and the DLL keeps them in single registers.
+ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
+  ptrdiff_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
     int32_t code = PiReadPosition();
@@ -66,7 +126,7 @@ int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
         if (c < 0) return f;
         p[f] = static_cast<uint8_t>(c);
         int32_t d = PiReadColor(c);
-        if (d < 0) return f;
+        if (d < 0) return f + 1;
         if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
         if (f >= total) return total;
@@ -78,12 +138,13 @@ int64_t DecodeSteps(uint8_t* p, int64_t w, int64_t total) {
     previous = code;
     int32_t pairs = PiReadLength();
     if (pairs < 0) return f;
-    int64_t count = 2 * int64_t{pairs};
-    if (count > total - f) count = total - f;
-    CopyRun(p, f, CopyOffset(code, p, f, w), count);
+    // 2 x pairs can pass 2^31; the count is cut to what is left first.
+    ptrdiff_t left = total - f;
+    ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
+    CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
     f += count;
   }
-  return f;
+  return total;
 }
 
 void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& view, int32_t flags) {
@@ -95,6 +156,15 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
   const int64_t cw = ClippedExtent(w, x0, view.width);
   const int64_t ch = ClippedExtent(h, y0, view.height);
   if (cw <= 0 || ch <= 0) return;
+  // Blue, green, red of every index in the first three bytes of a word.
+  uint32_t pixels[256];
+  if (!view.paletteMode) {
+    for (int32_t i = 0; i < 256; ++i) {
+      const uint8_t* rgb = piPalette[i];
+      uint8_t bgr0[4] = {rgb[2], rgb[1], rgb[0], 0};
+      std::memcpy(&pixels[i], bgr0, 4);
+    }
+  }
   for (int64_t r = 0; r < ch; ++r) {
     const uint8_t* source = image + r * w;
     uint8_t* row = RowFromTop(view, static_cast<int32_t>(y0 + r));
@@ -103,12 +173,10 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
       continue;
     }
     uint8_t* out = row + 3 * int64_t{x0};
-    for (int64_t x = 0; x < cw; ++x, out += 3) {
-      const uint8_t* rgb = piPalette[source[x]];
-      out[0] = rgb[2];
-      out[1] = rgb[1];
-      out[2] = rgb[0];
-    }
+    // Each pixel is one 4-byte store whose fourth byte the next pixel
+    // overwrites; the row's last pixel goes as three bytes.
+    for (int64_t x = 0; x + 1 < cw; ++x, out += 3) std::memcpy(out, &pixels[source[x]], 4);
+    std::memcpy(out, &pixels[source[cw - 1]], 3);
   }
 }
 }  // namespace
@@ -151,7 +219,9 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   if (total > 0) p[0] = static_cast<uint8_t>(a);
   if (total > 1) p[1] = static_cast<uint8_t>(b);
 
-  piDecodeComplete = DecodeSteps(p, w, total) >= total;
+  const ptrdiff_t decoded = DecodeSteps(p, static_cast<ptrdiff_t>(w), static_cast<ptrdiff_t>(total));
+  piDecodeComplete = decoded >= total;
+  ClearPastDecoded(p, decoded, static_cast<ptrdiff_t>(total));
   PiCloseInput();
   WriteToView(p, piWidth, piHeight, view, flags);
   FreeDecodeState();

@@ -220,6 +220,26 @@ TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
   EXPECT_EQ(screen.Pixel(1, 0)[0], kUntouched);
 }
 
+// Both row copies against the plain definition, for every row length up to
+// several shuffle steps: each pixel reversed, nothing written past the row.
+TEST(JpegPutRow, RowCopiesReverseEveryPixelAndStayInTheRow) {
+  for (bool shuffle : {false, true}) {
+    for (int32_t n = 0; n <= 70; ++n) {
+      std::vector<uint8_t> in = JpegTestPicture(n, 1, 3, static_cast<uint32_t>(n + 1));
+      std::vector<uint8_t> out(3 * static_cast<size_t>(n) + 16, kUntouched);
+      JpegCopyRgbRowAsBgr(in.data(), out.data(), n, shuffle);
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(out[3 * i], in[3 * i + 2]) << "shuffle " << shuffle << " n " << n << " pixel " << i;
+        ASSERT_EQ(out[3 * i + 1], in[3 * i + 1]) << "shuffle " << shuffle << " n " << n << " pixel " << i;
+        ASSERT_EQ(out[3 * i + 2], in[3 * i]) << "shuffle " << shuffle << " n " << n << " pixel " << i;
+      }
+      for (size_t k = 3 * static_cast<size_t>(n); k < out.size(); ++k) {
+        ASSERT_EQ(out[k], kUntouched) << "shuffle " << shuffle << " n " << n << " byte " << k;
+      }
+    }
+  }
+}
+
 TEST(JpegLoad, EmptyScreenTakesNothing) {
   TempFiles files;
   std::string path = files.Write(WriteJpeg(JpegFixture()));

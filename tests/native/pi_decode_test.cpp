@@ -286,6 +286,49 @@ TEST(PiDecode, FileCutShortShowsTheDecodedPartAndZeroesTheRest) {
   EXPECT_EQ(screen.installs, 1);
 }
 
+// Data that ends before the first step leaves the seed pair in the first two
+// pixels and index 0 after them, also in a row wide enough for word copies.
+TEST(PiDecode, DataEndingAfterTheSeedsShowsThemAndZeroes) {
+  for (int32_t width : {3, 40}) {
+    PiScratch scratch;
+    PiTestScreen screen(width, 2, true);
+    // Codes 2 and 9 after fresh lists: 2 + 6 bits, so the data is one byte
+    // and the next byte taken is the file's last.
+    PiBitWriter stream = StreamWithSeeds(16, 15, 7);
+    ASSERT_EQ(stream.bitCount, 8u);
+    ASSERT_EQ(screen.Load(scratch.Write("s.pi", FileOf(width, 2, 16, stream))), kPiLoadOk);
+    std::vector<uint8_t> expected(static_cast<size_t>(2 * width), 0);
+    expected[0] = 15;
+    expected[1] = 7;
+    EXPECT_EQ(ScreenIndices(screen, width, 2), expected) << "width " << width;
+  }
+}
+
+// A picture of every code cut at many lengths: the decoded part is the
+// picture's beginning and every pixel after it index 0, whatever the copy in
+// progress had written ahead.
+TEST(PiDecode, CutsAtEveryKindOfStepShowThePictureThenZeroes) {
+  for (int32_t colors : {16, 256}) {
+    PiPicture picture = PiMakePicture(PiPattern::kMosaic, 67, 41, colors, 5);
+    std::vector<uint8_t> palette = PiRandomPalette(colors, 5);
+    std::vector<uint8_t> file = PiEncodeFile(picture, palette);
+    size_t header = PiEncodeHeader(67, 41, colors, palette).size();
+    // From five data bytes on the seed colours are always whole.
+    for (size_t cut = header + 5; cut < file.size(); cut += 1 + (file.size() - header) / 97) {
+      std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<ptrdiff_t>(cut));
+      PiScratch scratch;
+      PiTestScreen screen(67, 41, true);
+      ASSERT_EQ(screen.Load(scratch.Write("m.pi", part)), kPiLoadOk);
+      std::vector<uint8_t> shown = ScreenIndices(screen, 67, 41);
+      int64_t m = FirstDifference(shown, picture.indices);
+      if (m < 0) continue;
+      for (size_t i = static_cast<size_t>(m); i < shown.size(); ++i) {
+        ASSERT_EQ(shown[i], 0) << colors << " colours, cut at " << cut << ", pixel " << i;
+      }
+    }
+  }
+}
+
 TEST(PiDecode, OverlongLengthStopsDecoding) {
   PiBitWriter stream = StreamWithSeeds(16, 6, 7);
   stream.Position(0);

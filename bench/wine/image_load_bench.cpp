@@ -1,0 +1,218 @@
+// _PiLoad@16 and _JpegLoad@16 of HORALUX.hpi under the test host, timed
+// in-process with QueryPerformanceCounter on the same files the native
+// benches use, and libjpeg's own decode of the JPEG files beside them.
+// With a second library named on the command line (an older build under
+// another file name), both are timed in turn, call by call, and the ratio
+// of their medians is printed.
+//   winebench_image_load.exe [BASELINE.hpi [rounds]]
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "testhost/test_host.h"
+#include "tests/fixtures/jpeg_writer.h"
+#include "tests/fixtures/pi_encoder.h"
+#include "tests/fixtures/pi_photo.h"
+
+namespace {
+using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
+
+constexpr int kPiWidth = 2048, kPiHeight = 1536;
+constexpr int kJpegWidth = 3000, kJpegHeight = 2000;
+
+double Seconds() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string TempPath(const std::string& name) {
+  char folder[MAX_PATH];
+  GetTempPathA(MAX_PATH, folder);
+  return std::string(folder) + "horalux-bench-" + std::to_string(GetCurrentProcessId()) + "-" + name;
+}
+
+bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && ok;
+}
+
+// libjpeg alone, as the native bench does it: rows straight into one buffer.
+int32_t BareJpegDecode(const char* path) {
+  static std::vector<uint8_t> rgb(static_cast<size_t>(kJpegWidth) * 3 * kJpegHeight);
+  FILE* file = std::fopen(path, "rb");
+  if (!file) return -1;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr errors;
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&cinfo);
+  jpeg_stdio_src(&cinfo, file);
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW rows[16];
+    int count = cinfo.rec_outbuf_height < 16 ? cinfo.rec_outbuf_height : 16;
+    for (int i = 0; i < count; ++i) rows[i] = rgb.data() + (cinfo.output_scanline + i) * rowBytes;
+    jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  std::fclose(file);
+  return 0;
+}
+
+struct Case {
+  std::string name;
+  std::string path;
+  double megapixels;
+  bool jpeg;
+  bool palette;
+};
+
+struct Library {
+  const char* name;
+  Export16 piLoad;
+  Export16 jpegLoad;
+};
+
+// Seconds of one load of a case by a library (or by bare libjpeg).
+double TimeOnce(const Case& c, const Library* library, TestScreen& screen, bool* ok) {
+  static uint8_t rgb[768];
+  double start = Seconds();
+  int32_t status;
+  if (!library) {
+    status = BareJpegDecode(c.path.c_str());
+  } else if (c.jpeg) {
+    status = library->jpegLoad(reinterpret_cast<intptr_t>(screen.record()),
+                               reinterpret_cast<intptr_t>(c.path.c_str()), 0, 0);
+  } else {
+    status = library->piLoad(reinterpret_cast<intptr_t>(screen.record()),
+                             reinterpret_cast<intptr_t>(c.path.c_str()), 1, reinterpret_cast<intptr_t>(rgb));
+  }
+  double elapsed = Seconds() - start;
+  if (status != 0) *ok = false;
+  return elapsed;
+}
+
+bool Bind(Library* library, HMODULE module) {
+  library->piLoad = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module, "_PiLoad@16")));
+  library->jpegLoad = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module, "_JpegLoad@16")));
+  return library->piLoad && library->jpegLoad;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  Library current{"HORALUX.hpi", nullptr, nullptr}, baseline{argc > 1 ? argv[1] : "", nullptr, nullptr};
+  if (!HoraluxModule() || !Bind(&current, HoraluxModule())) {
+    std::fprintf(stderr, "cannot load HORALUX.hpi\n");
+    return 1;
+  }
+  bool compare = argc > 1;
+  if (compare) {
+    HMODULE other = LoadLibraryA(argv[1]);
+    if (!other || other == HoraluxModule() || !Bind(&baseline, other)) {
+      std::fprintf(stderr, "cannot load %s as a second library\n", argv[1]);
+      return 1;
+    }
+  }
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+
+  std::vector<Case> cases;
+  const double piMegapixels = kPiWidth * double{kPiHeight} / 1e6;
+  for (int colors : {16, 256}) {
+    std::vector<uint8_t> palette;
+    PiPicture photo = PiMakePhoto(kPiWidth, kPiHeight, colors, 1, &palette);
+    std::vector<uint8_t> photoFile = PiEncodeFile(photo, palette);
+    std::vector<uint8_t> mosaic = PiEncodeFile(PiMakePicture(PiPattern::kMosaic, kPiWidth, kPiHeight, colors, 1),
+                                               PiRandomPalette(colors, 1));
+    std::vector<uint8_t> noise = PiEncodeFile(PiMakePicture(PiPattern::kNoise, kPiWidth, kPiHeight, colors, 1),
+                                              PiRandomPalette(colors, 1));
+    const std::string count = std::to_string(colors);
+    struct File {
+      const char* kind;
+      const std::vector<uint8_t>* bytes;
+    };
+    for (File f : {File{"photo", &photoFile}, File{"mosaic", &mosaic}, File{"noise", &noise}}) {
+      std::string path = TempPath(std::string(f.kind) + "-" + count + ".pi");
+      if (!SaveFile(path, *f.bytes)) return 1;
+      for (bool paletteScreen : {true, false}) {
+        cases.push_back({std::string("pi ") + f.kind + " " + count + (paletteScreen ? " palette" : " full colour"),
+                         path, piMegapixels, false, paletteScreen});
+      }
+    }
+  }
+  for (JpegKind kind : {JpegKind::kBaseline, JpegKind::kProgressive}) {
+    JpegFixture fixture;
+    fixture.width = kJpegWidth;
+    fixture.height = kJpegHeight;
+    fixture.kind = kind;
+    fixture.quality = 85;
+    bool progressive = kind == JpegKind::kProgressive;
+    std::string path = TempPath(progressive ? "progressive.jpg" : "photo.jpg");
+    if (!SaveFile(path, WriteJpeg(fixture))) return 1;
+    cases.push_back({progressive ? "jpeg progressive" : "jpeg photo", path, kJpegWidth * double{kJpegHeight} / 1e6,
+                     true, false});
+  }
+
+  TestScreen piPalette(HiddenScreen(kPiWidth, kPiHeight, true)), piFull(HiddenScreen(kPiWidth, kPiHeight, false));
+  TestScreen jpegScreen(HiddenScreen(kJpegWidth, kJpegHeight, false));
+  std::printf("%d rounds, medians; ms and Mpx/s of %s%s\n", rounds, current.name,
+              compare ? ", then of the second library and the ratio of their speeds" : "");
+  std::printf("%-28s %9s %9s", "case", "ms", "Mpx/s");
+  if (compare) std::printf(" %9s %9s %7s", "base ms", "base Mpx/s", "speedup");
+  std::printf("\n");
+  bool ok = true;
+  for (const Case& c : cases) {
+    TestScreen& screen = c.jpeg ? jpegScreen : (c.palette ? piPalette : piFull);
+    TimeOnce(c, &current, screen, &ok);
+    if (compare) TimeOnce(c, &baseline, screen, &ok);
+    std::vector<double> mine, theirs;
+    for (int r = 0; r < rounds; ++r) {
+      mine.push_back(TimeOnce(c, &current, screen, &ok));
+      if (compare) theirs.push_back(TimeOnce(c, &baseline, screen, &ok));
+    }
+    double m = Median(mine);
+    std::printf("%-28s %9.2f %9.1f", c.name.c_str(), m * 1e3, c.megapixels / m);
+    if (compare) {
+      double t = Median(theirs);
+      std::printf(" %9.2f %9.1f %6.2fx", t * 1e3, c.megapixels / t, t / m);
+    }
+    std::printf("\n");
+    if (c.jpeg) {
+      // The loader against libjpeg's own decode, call by call in turn.
+      std::vector<double> load, bare;
+      BareJpegDecode(c.path.c_str());
+      for (int r = 0; r < rounds; ++r) {
+        bare.push_back(TimeOnce(c, nullptr, screen, &ok));
+        load.push_back(TimeOnce(c, &current, screen, &ok));
+      }
+      std::printf("%-28s %9.2f %9.1f   _JpegLoad@16 / bare: %.3f\n", (c.name + " bare libjpeg").c_str(),
+                  Median(bare) * 1e3, c.megapixels / Median(bare), Median(load) / Median(bare));
+    }
+  }
+  for (const Case& c : cases) std::remove(c.path.c_str());
+  if (!ok) {
+    std::fprintf(stderr, "a load failed\n");
+    return 1;
+  }
+  return 0;
+}
