@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -340,11 +341,19 @@ std::vector<uint8_t> BmpClaiming(int32_t width, int32_t height) {
   return file;
 }
 
-// A folder that cannot be written to, even by root.
+// A folder that cannot be written to. Root writes anywhere but in a real
+// sysfs; empty when there is none (a bare chroot has a plain /sys).
 std::string UnwritableFolder(const std::string& own) {
-  if (geteuid() == 0) return "/sys";
-  mkdir(own.c_str(), 0500);
-  return own;
+  if (geteuid() != 0) {
+    mkdir(own.c_str(), 0500);
+    return own;
+  }
+  const char* probe = "/sys/horalux-decode-probe";
+  const int fd = open(probe, O_CREAT | O_EXCL | O_WRONLY, 0600);
+  if (fd < 0) return "/sys";
+  close(fd);
+  unlink(probe);
+  return "";
 }
 
 TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
@@ -528,6 +537,7 @@ TEST_F(DecodeTool, PipesInAndOut) {
 TEST_F(DecodeTool, AnUnwritableFolderGivesTheReasonAndNoFile) {
   std::string in = Write("p.bmp", WriteBmp(BmpPattern(6, 6, 24, 1)));
   std::string folder = UnwritableFolder(Path("locked"));
+  if (folder.empty()) GTEST_SKIP() << "running as root with no read-only folder to write to";
   RunResult r = Run(in + " --png " + folder + "/p.png");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.out.find("cannot create " + folder + "/p.png: Permission denied"), std::string::npos) << r.out;
