@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "image/pi_codes.h"
 
@@ -60,15 +63,19 @@ struct BitWriter {
   uint64_t count = 0;
 };
 
+// Keeps fewer than 32 bits pending, so a code of up to 32 bits always fits.
 void Put(BitWriter& b, uint32_t bits, int32_t count) {
   b.acc = (b.acc << count) | bits;
   b.pending += count;
   b.count += static_cast<uint64_t>(count);
-  while (b.pending >= 8) {
-    b.pending -= 8;
-    b.out->push_back(static_cast<uint8_t>(b.acc >> b.pending));
+  if (b.pending >= 32) {
+    b.pending -= 32;
+    const uint32_t word = static_cast<uint32_t>(b.acc >> b.pending);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                              static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    b.out->insert(b.out->end(), bytes, bytes + 4);
+    b.acc &= (uint64_t{1} << b.pending) - 1;
   }
-  b.acc &= (uint64_t{1} << b.pending) - 1;
 }
 
 void PutCode(BitWriter& b, const PiCode& code) { Put(b, code.bits, code.count); }
@@ -82,6 +89,10 @@ void PutLength(BitWriter& b, uint32_t pairs) {
 }
 
 void FlushBits(BitWriter& b) {
+  while (b.pending >= 8) {
+    b.pending -= 8;
+    b.out->push_back(static_cast<uint8_t>(b.acc >> b.pending));
+  }
   if (b.pending > 0) b.out->push_back(static_cast<uint8_t>(b.acc << (8 - b.pending)));
   b.pending = 0;
   b.acc = 0;
@@ -105,11 +116,13 @@ uint8_t* ListOf(ColorLists& lists, uint8_t previous) {
   return lists.entries.data() + static_cast<size_t>(previous) * lists.colors;
 }
 
-// Rank (1 at the most recent end) of color in previous's list.
+// Rank (1 at the most recent end) of color in previous's list. Searched
+// from the recent end, where a picture's colours mostly are.
 int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
   const uint8_t* list = ListOf(lists, previous);
-  const void* at = std::memchr(list, color, static_cast<size_t>(lists.colors));
-  return lists.colors - static_cast<int32_t>(static_cast<const uint8_t*>(at) - list);
+  int32_t at = lists.colors - 1;
+  while (list[at] != color) --at;
+  return lists.colors - at;
 }
 
 // Writes the code of color after previous and moves it as the decoder will.
@@ -255,18 +268,58 @@ LongCopy LongCopyAt(const Picture& p, const CostTables& t, int64_t a) {
 }
 
 // The six copy sources, code 0's two steps first: bit k of a pair's match
-// mask tells whether a copy from offset k reproduces it.
+// mask tells whether a copy from offset k reproduces it; bit kLeftEqualBit
+// whether the two pixels left of the pair are equal (code 0's step).
 constexpr int kSources = 6;
+constexpr int kLeftEqualBit = 6;
+
+uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
+  uint16_t a, b;
+  std::memcpy(&a, v + 2 * i, 2);
+  uint32_t mask = 0;
+  for (int k = 0; k < kSources; ++k) {
+    std::memcpy(&b, v + 2 * i + offsets[k], 2);
+    mask |= static_cast<uint32_t>(a == b) << k;
+  }
+  return static_cast<uint8_t>(mask | static_cast<uint32_t>(v[2 * i - 2] == v[2 * i - 1]) << kLeftEqualBit);
+}
 
 void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
-  masks.assign(static_cast<size_t>(p.pairs), 0);
+  masks.resize(static_cast<size_t>(p.pairs));
   const int64_t w = p.w;
   const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  for (int64_t i = 0; i < p.pairs; ++i) {
-    uint8_t mask = 0;
-    for (int k = 0; k < kSources; ++k) mask |= static_cast<uint8_t>(PairMatches(p, i, offsets[k]) << k);
-    masks[static_cast<size_t>(i)] = mask;
+  uint8_t* m = masks.data();
+  const int64_t whole = p.total / 2;  // pairs with both pixels in the picture
+  const uint8_t* v = p.v;
+  int64_t i = 0;
+#ifdef __SSE2__
+  // Eight pairs at a time: a pair matches where its 16-bit word does.
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (; i + 8 <= whole; i += 8) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i));
+    __m128i mask = _mm_setzero_si128();
+    for (int k = 0; k < kSources; ++k) {
+      const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i + offsets[k]));
+      mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi16(here, from), _mm_set1_epi16(static_cast<short>(1 << k))));
+    }
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i - 2));
+    const __m128i leftEqual = _mm_cmpeq_epi16(_mm_and_si128(left, low), _mm_srli_epi16(left, 8));
+    mask = _mm_or_si128(mask, _mm_and_si128(leftEqual, _mm_set1_epi16(1 << kLeftEqualBit)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + i), _mm_packus_epi16(mask, mask));
   }
+#endif
+  for (; i < whole; ++i) m[i] = MaskOf(v, offsets, i);
+  if (whole < p.pairs) {  // the last pair's second pixel lies beyond the end: it always matches
+    uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, whole) << kLeftEqualBit);
+    for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, whole, offsets[k]) << k);
+    m[whole] = mask;
+  }
+}
+
+// Bit c: a copy with position code c reproduces the pair.
+inline uint32_t CodeMask(uint8_t sources) {
+  const uint32_t step = sources >> kLeftEqualBit & 1 ? sources & 1u : sources >> 1 & 1u;
+  return step | (sources >> 1 & 0x1Eu);
 }
 
 // Marks the pairs from which some code copies at least kNiceCopy pairs.
@@ -418,14 +471,13 @@ void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
   e.stats.colorBits = e.bits.count;
 }
 
-bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+                   PiEncodeStats* stats) {
   CostTables t;
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
   EstimateAllLiteral(p, t, lit);
   std::vector<uint8_t> longCopies;
-  std::vector<uint8_t> masks;
-  FindMatches(p, masks);
   MarkLongCopies(p, masks, longCopies);
   Programme d;
   std::vector<uint8_t> out;
@@ -480,15 +532,18 @@ bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data,
   return true;
 }
 
-void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats);
+void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
+                  PiEncodeStats* stats);
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
-bool EncodeBest(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
-  const bool optimal = EncodeOptimal(p, passes, data, stats);
+bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+                PiEncodeStats* stats) {
+  const bool optimal = EncodeOptimal(p, masks, passes, data, stats);
   std::vector<uint8_t> greedy;
+  greedy.reserve(data->size() + 64);
   PiEncodeStats greedyStats;
-  EncodeGreedy(p, &greedy, &greedyStats);
+  EncodeGreedy(p, masks, &greedy, &greedyStats);
   if (!optimal || greedy.size() < data->size()) {
     greedyStats.passes = stats->passes;
     data->swap(greedy);
@@ -497,12 +552,12 @@ bool EncodeBest(const Picture& p, int32_t passes, std::vector<uint8_t>* data, Pi
   return true;
 }
 
-// Longest copy at pair i over the codes other than excluded; 0 pairs if none.
-int32_t LongestCopy(const Picture& p, int64_t i, int32_t excluded, int64_t* pairs) {
+// Longest copy at pair i over the codes in `codes`; 0 pairs if none.
+int32_t LongestCopy(const Picture& p, int64_t i, uint32_t codes, int64_t* pairs) {
   int32_t best = kPiNoPosition;
   *pairs = 0;
   for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    if (code == excluded) continue;
+    if (!(codes >> code & 1)) continue;
     const int64_t m = MatchPairs(p, i, OffsetAt(p, code, i), kPiMaxCopyPairs);
     if (m > *pairs) {
       *pairs = m;
@@ -512,21 +567,16 @@ int32_t LongestCopy(const Picture& p, int64_t i, int32_t excluded, int64_t* pair
   return best;
 }
 
-bool AnyCopy(const Picture& p, int64_t i) {
-  for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    if (PairMatches(p, i, OffsetAt(p, code, i))) return true;
-  }
-  return false;
-}
-
-void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
+                  PiEncodeStats* stats) {
   Emission e;
   StartEmission(p, e, data);
   int64_t i = 0;
   int32_t g = kPiNoPosition;
   while (i < p.pairs) {
     int64_t pairs = 0;
-    const int32_t code = LongestCopy(p, i, g, &pairs);
+    const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
+    const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
       PutCode(e.bits, kPiPositionCodes[code]);
       PutLength(e.bits, static_cast<uint32_t>(pairs));
@@ -548,7 +598,7 @@ void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* s
       e.stats.colorBits += e.bits.count - before;
       ++e.stats.literalPairs;
       if (++i == p.pairs) break;
-      const bool copyNext = AnyCopy(p, i);
+      const bool copyNext = CodeMask(masks[static_cast<size_t>(i)]) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
       ++e.stats.runBits;
       if (copyNext) break;
@@ -624,10 +674,13 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
   try {
     Picture p;
     MakePicture(request, p);
+    std::vector<uint8_t> masks;
+    FindMatches(p, masks);
     std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
-      EncodeGreedy(p, &data, &s);
-    } else if (!EncodeBest(p, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
+      EncodeGreedy(p, masks, &data, &s);
+    } else if (!EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
       return kPiEncodeNoMemory;
     }
     AppendHeader(request, *file);
