@@ -24,14 +24,10 @@ namespace {
 constexpr uint32_t kInfinite = 1u << 30;
 // Pairs per programme segment: bounds its memory on very large pictures.
 constexpr int64_t kSegmentPairs = int64_t{1} << 22;
-// Copies up to this many pairs are tried at every length; longer ones at
-// the top of each length class and at their full length.
-constexpr uint32_t kEveryLengthUpTo = 8;
+// A copy may end at any of this many nodes after its start; farther, at
+// the last node of each length class and at its full length.
+constexpr size_t kNearNodes = 8;
 constexpr int32_t kMaxParsePasses = 4;
-// A copy this long is taken as it stands, at its full length: the programme
-// runs only between such copies, which keeps flat pictures fast. Shorter
-// thresholds cost size on drawings (64 pairs: 5% larger files).
-constexpr uint32_t kNiceCopy = 256;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
 constexpr uint32_t kLongCopy = 64;
@@ -214,59 +210,6 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
   }
 }
 
-// The programme's tables for one segment, indexed from its first pair.
-// What the programme reads of a later pair, in one cache line's quarter.
-struct Node {
-  uint32_t best1;  // cheapest copy
-  uint32_t best2;  // cheapest copy of another code
-  uint32_t run;    // cheapest from inside a literal run
-  uint8_t codes;   // code of best1 | code of best2 << 4
-  uint8_t cont;    // the run goes on after this pair
-};
-
-struct Programme {
-  std::vector<Node> node;
-  std::vector<uint32_t> len1, len2;
-};
-
-// PiLengthCodeBits for the programme's inner loop.
-inline uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
-static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCodeBits(255) == 15, "length code");
-
-uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
-
-// Cheapest way to the end from pair index x (relative) with previous code g.
-// The node after the segment's last pair holds what its end costs: nothing,
-// or the long copy that follows.
-inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t x, int32_t g) {
-  const uint32_t copy = (d.node[x].codes & kNoCode) == g ? d.node[x].best2 : d.node[x].best1;
-  return std::min(copy, AddCost(t.position[g], d.node[x].run));
-}
-
-// The long copy at a segment's end: the longest code and the longest of
-// another code, each at its full length.
-struct LongCopy {
-  uint32_t cost[2] = {kInfinite, kInfinite};
-  uint32_t pairs[2] = {0, 0};
-  int32_t code[2] = {kNoCode, kNoCode};
-};
-
-LongCopy LongCopyAt(const Picture& p, const CostTables& t, int64_t a) {
-  LongCopy l;
-  for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    const uint32_t m = static_cast<uint32_t>(MatchPairs(p, a, OffsetAt(p, code, a), kPiMaxCopyPairs));
-    if (m == 0) continue;
-    const uint32_t cost = t.position[code] + static_cast<uint32_t>(PiLengthCodeBits(m));
-    if (m > l.pairs[0]) {
-      l.pairs[1] = l.pairs[0], l.cost[1] = l.cost[0], l.code[1] = l.code[0];
-      l.pairs[0] = m, l.cost[0] = cost, l.code[0] = code;
-    } else if (m > l.pairs[1]) {
-      l.pairs[1] = m, l.cost[1] = cost, l.code[1] = code;
-    }
-  }
-  return l;
-}
-
 // The six copy sources, code 0's two steps first: bit k of a pair's match
 // mask tells whether a copy from offset k reproduces it; bit kLeftEqualBit
 // whether the two pixels left of the pair are equal (code 0's step).
@@ -322,83 +265,146 @@ inline uint32_t CodeMask(uint8_t sources) {
   return step | (sources >> 1 & 0x1Eu);
 }
 
-// Marks the pairs from which some code copies at least kNiceCopy pairs.
-void MarkLongCopies(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>& marks) {
-  marks.assign(static_cast<size_t>(p.pairs), 0);
-  uint32_t runs[kSources] = {};
-  for (int64_t i = p.pairs - 1; i >= 0; --i) {
-    const uint8_t mask = masks[static_cast<size_t>(i)];
-    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? std::min(runs[k] + 1, kNiceCopy) : 0;
-    const uint32_t pairStep = LeftPixelsEqual(p, i) ? runs[0] : runs[1];
-    const uint32_t longest = std::max({pairStep, runs[2], runs[3], runs[4], runs[5]});
-    marks[static_cast<size_t>(i)] = longest >= kNiceCopy;
+// The programme runs over nodes, not pairs: a node starts where some
+// pair's match mask differs from the one before it, and one pair later, so
+// that within a node's stretch every code matches or fails alike. Copies and
+// literal runs begin and end only at nodes; a flat picture has few of them.
+struct Node {
+  uint32_t best1;  // cheapest copy
+  uint32_t best2;  // cheapest copy of another code
+  uint32_t run;    // cheapest from inside a literal run
+  uint8_t codes;   // code of best1 | code of best2 << 4
+  uint8_t cont;    // the run goes on after this node's stretch
+};
+
+struct Programme {
+  std::vector<uint32_t> at;     // first pair of each node (relative), then the segment's end
+  std::vector<uint32_t> literal;  // literal bits of each stretch, one run bit a pair included
+  std::vector<Node> node;
+  std::vector<uint32_t> land1, land2;  // node where best1's and best2's copies end
+};
+
+// PiLengthCodeBits for the programme's inner loop.
+inline uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
+static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCodeBits(255) == 15, "length code");
+
+uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
+
+// Cheapest way to the end from node q with previous code g. The node after
+// the segment's last holds what its end costs: nothing.
+inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t q, int32_t g) {
+  const Node& n = d.node[q];
+  const uint32_t copy = (n.codes & kNoCode) == g ? n.best2 : n.best1;
+  return std::min(copy, AddCost(t.position[g], n.run));
+}
+
+// The source of code c's copy from a pair with this mask.
+inline int SourceOf(int32_t code, uint8_t mask) {
+  return code == 0 ? (mask >> kLeftEqualBit & 1 ? 0 : 1) : code + 1;
+}
+
+void FindNodes(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
+               const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+  d.at.clear();
+  d.literal.clear();
+  const uint8_t* m = masks.data();
+  uint32_t sum = 0;
+  for (int64_t i = s0; i < s1; ++i) {
+    if (i < s0 + 2 || m[i] != m[i - 1] || m[i - 1] != m[i - 2]) {
+      if (i > s0) d.literal.push_back(sum);
+      d.at.push_back(static_cast<uint32_t>(i - s0));
+      sum = 0;
+    }
+    sum += lit[static_cast<size_t>(i)] + 1u;
   }
+  if (s1 == p.pairs) --sum;  // the last pair needs no run bit after it
+  d.literal.push_back(sum);
+  d.at.push_back(static_cast<uint32_t>(s1 - s0));
+  (void)t;
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
-                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, const LongCopy* after,
-                  Programme& d) {
-  const size_t n = static_cast<size_t>(s1 - s0);
-  d.node.assign(n + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
-  if (after) {
-    // No literal run may go on into the long copy.
-    d.node[n] = Node{after->cost[0], after->cost[1], kInfinite,
-                     static_cast<uint8_t>(after->code[0] | after->code[1] << 4), 0};
-  }
-  d.len1.assign(n + 1, 0);
-  d.len2.assign(n + 1, 0);
-  uint32_t runs[kSources] = {};  // matching pairs from the current pair, cut at the segment's end
-  for (int64_t i = s1 - 1; i >= s0; --i) {
-    const size_t x = static_cast<size_t>(i - s0);
-    const uint8_t mask = masks[static_cast<size_t>(i)];
-    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? runs[k] + 1 : 0;
+                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+  FindNodes(p, t, lit, masks, s0, s1, d);
+  const size_t nodes = d.at.size() - 1;
+  d.node.assign(nodes + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
+  d.land1.assign(nodes + 1, 0);
+  d.land2.assign(nodes + 1, 0);
+  const uint32_t* at = d.at.data();
+  // Node where each source's matching ends, for the node being solved.
+  uint32_t end[kSources] = {};
+  uint8_t laterMask = 0;
+  // Per length class k (2^k to 2^(k+1) - 1 pairs): the last node within
+  // the class's reach of the node being solved.
+  size_t reach[32];
+  for (size_t& r : reach) r = nodes;
+  const bool lastSegment = s1 == p.pairs;
+  for (size_t j = nodes; j-- > 0;) {
+    const uint32_t x = at[j];
+    const uint8_t mask = masks[static_cast<size_t>(s0 + x)];
+    for (int k = 0; k < kSources; ++k) {
+      if (!(mask >> k & 1)) {
+        end[k] = 0;
+      } else if (j + 1 == nodes || !(laterMask >> k & 1)) {
+        end[k] = static_cast<uint32_t>(j + 1);
+      }
+    }
+    laterMask = mask;
 
-    const uint32_t literal = lit[static_cast<size_t>(i)];
-    if (i + 1 == p.pairs) {
-      d.node[x].run = literal;  // the end needs no closing bit
-    } else if (x + 1 == n && !after) {
-      d.node[x].run = literal + 1;  // the run goes on into the next segment
-      d.node[x].cont = 1;
-    } else if (d.node[x + 1].run < d.node[x + 1].best1) {
-      d.node[x].run = AddCost(literal + 1, d.node[x + 1].run);
-      d.node[x].cont = 1;
+    Node& n = d.node[j];
+    if (j + 1 == nodes) {
+      n.run = d.literal[j];
+      n.cont = lastSegment ? 0 : 1;  // the run goes on into the next segment
+    } else if (d.node[j + 1].run < d.node[j + 1].best1) {
+      n.run = AddCost(d.literal[j], d.node[j + 1].run);
+      n.cont = 1;
     } else {
-      d.node[x].run = AddCost(literal + 1, d.node[x + 1].best1);
+      n.run = AddCost(d.literal[j], d.node[j + 1].best1);
+      n.cont = 0;
     }
 
-    const uint32_t lengths[kPiPositionCount] = {LeftPixelsEqual(p, i) ? runs[0] : runs[1], runs[2], runs[3],
-                                                runs[4], runs[5]};
     uint32_t b1 = kInfinite, b2 = kInfinite, l1 = 0, l2 = 0;
     int32_t c1 = kNoCode, c2 = kNoCode;
     for (int32_t c = 0; c < kPiPositionCount; ++c) {
-      const uint32_t m = lengths[c];
-      if (m == 0) continue;
-      uint32_t best = kInfinite, bestLen = 0;
-      auto consider = [&](uint32_t len) {
-        const uint32_t cost = t.position[c] + LengthBits(len) + CostFrom(d, t, x + len, c);
-        if (cost < best || (cost == best && len > bestLen)) {
+      const int k = SourceOf(c, mask);
+      if (!(mask >> k & 1)) continue;
+      const size_t last = end[k];
+      const uint32_t m = at[last] - x;
+      uint32_t best = kInfinite, bestLand = 0;
+      auto consider = [&](size_t q) {
+        const uint32_t cost = t.position[c] + LengthBits(at[q] - x) + CostFrom(d, t, q, c);
+        if (cost < best || (cost == best && q > bestLand)) {
           best = cost;
-          bestLen = len;
+          bestLand = static_cast<uint32_t>(q);
         }
       };
-      const uint32_t every = std::min(m, kEveryLengthUpTo);
-      for (uint32_t len = 1; len <= every; ++len) consider(len);
-      if (m > kEveryLengthUpTo) {
-        for (uint32_t top = 2 * kEveryLengthUpTo - 1; top < m; top = 2 * top + 1) consider(top);
-        consider(m);
+      // The nearest nodes, then the farthest node of each longer length
+      // class, then the whole match.
+      const size_t near = std::min(last, j + kNearNodes);
+      for (size_t q = j + 1; q <= near; ++q) consider(q);
+      if (near < last) {
+        for (int cls = 0; cls < 31; ++cls) {
+          const uint32_t top = (2u << cls) - 1;
+          if (top >= m) break;
+          if (top < at[near] - x) continue;
+          size_t& r = reach[cls];
+          while (at[r] > x + top) --r;
+          if (r > near && r < last) consider(r);
+        }
+        consider(last);
       }
       if (best < b1) {
         b2 = b1, l2 = l1, c2 = c1;
-        b1 = best, l1 = bestLen, c1 = c;
+        b1 = best, l1 = bestLand, c1 = c;
       } else if (best < b2) {
-        b2 = best, l2 = bestLen, c2 = c;
+        b2 = best, l2 = bestLand, c2 = c;
       }
     }
-    d.node[x].best1 = b1;
-    d.node[x].best2 = b2;
-    d.len1[x] = l1;
-    d.len2[x] = l2;
-    d.node[x].codes = static_cast<uint8_t>(c1 | c2 << 4);
+    n.best1 = b1;
+    n.best2 = b2;
+    d.land1[j] = l1;
+    d.land2[j] = l2;
+    n.codes = static_cast<uint8_t>(c1 | c2 << 4);
   }
 }
 
@@ -418,28 +424,31 @@ void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std
 
 // Follows the programme's choices through one segment from state g, writes
 // them, and notes the literal estimates along the way for the next pass.
-int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int64_t s1,
-                    int32_t g, Emission& e, std::vector<uint16_t>* lit) {
-  const size_t n = static_cast<size_t>(s1 - s0);
-  int64_t i = s0;
-  while (i < s1) {
-    const size_t x = static_cast<size_t>(i - s0);
+int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int32_t g,
+                    Emission& e, std::vector<uint16_t>* lit) {
+  const size_t nodes = d.at.size() - 1;
+  size_t j = 0;
+  while (j < nodes) {
     if (g == kInRun) {
-      if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
-      const uint64_t before = e.bits.count;
-      PutLiteralPair(e.bits, e.lists, p, i);
-      e.stats.colorBits += e.bits.count - before;
-      ++e.stats.literalPairs;
-      ++i;
-      if (i == p.pairs) break;
-      Put(e.bits, d.node[x].cont, 1);
-      ++e.stats.runBits;
-      if (!d.node[x].cont) g = kPiNoPosition;
+      const int64_t stretchEnd = s0 + d.at[j + 1];
+      for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
+        if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
+        const uint64_t before = e.bits.count;
+        PutLiteralPair(e.bits, e.lists, p, i);
+        e.stats.colorBits += e.bits.count - before;
+        ++e.stats.literalPairs;
+        if (i + 1 == p.pairs) break;
+        Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
+        ++e.stats.runBits;
+      }
+      if (!d.node[j].cont) g = kPiNoPosition;
+      ++j;
       continue;
     }
-    const bool other = g != kPiNoPosition && (d.node[x].codes & kNoCode) == g;
-    const uint32_t copy = other ? d.node[x].best2 : d.node[x].best1;
-    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], d.node[x].run);
+    const Node& n = d.node[j];
+    const bool other = g != kPiNoPosition && (n.codes & kNoCode) == g;
+    const uint32_t copy = other ? n.best2 : n.best1;
+    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
     if (literal < copy) {
       PutCode(e.bits, kPiPositionCodes[g]);
       e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
@@ -447,15 +456,16 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       g = kInRun;
       continue;
     }
-    const int32_t code = other ? d.node[x].codes >> 4 : d.node[x].codes & kNoCode;
-    const uint32_t pairs = other ? d.len2[x] : d.len1[x];
-    if (code == kNoCode || pairs == 0 || x + pairs > n) return kEmitFailed;  // the programme is whole: never
+    const int32_t code = other ? n.codes >> 4 : n.codes & kNoCode;
+    const size_t land = other ? d.land2[j] : d.land1[j];
+    if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
+    const uint32_t pairs = d.at[land] - d.at[j];
     PutCode(e.bits, kPiPositionCodes[code]);
     PutLength(e.bits, pairs);
     e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
     ++e.stats.copies;
-    NoteCopiedEstimates(p, e, t, lit, i, pairs);
-    i += pairs;
+    NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
+    j = land;
     g = code;
   }
   return g;
@@ -477,10 +487,9 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
   EstimateAllLiteral(p, t, lit);
-  std::vector<uint8_t> longCopies;
-  MarkLongCopies(p, masks, longCopies);
   Programme d;
   std::vector<uint8_t> out;
+  out.reserve(data->capacity());
   bool have = false;
   for (int32_t pass = 0; pass < passes; ++pass) {
     Emission e;
@@ -491,31 +500,14 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     std::vector<uint16_t> next;
     if (pass + 1 < passes) next = lit;
     std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
-    int64_t s0 = 0;
-    while (s0 < p.pairs) {
-      // The segment ends at the next long copy, or after kSegmentPairs.
-      const int64_t limit = std::min(p.pairs, s0 + kSegmentPairs);
-      int64_t s1 = s0;
-      while (s1 < limit && !longCopies[static_cast<size_t>(s1)]) ++s1;
-      LongCopy after;
-      const bool anchored = s1 < limit;
-      if (anchored) after = LongCopyAt(p, t, s1);
-      SolveSegment(p, t, lit, masks, s0, s1, anchored ? &after : nullptr, d);
+    for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
+      const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
+      SolveSegment(p, t, lit, masks, s0, s1, d);
       estimate += g == kInRun          ? d.node[0].run
                   : g == kPiNoPosition ? d.node[0].best1
                                        : CostFrom(d, t, 0, g);
-      g = EmitSegment(p, t, d, s0, s1, g, e, estimates);
+      g = EmitSegment(p, t, d, s0, g, e, estimates);
       if (g == kEmitFailed) return false;
-      s0 = s1;
-      if (!anchored) continue;
-      const int k = g == after.code[0] ? 1 : 0;
-      if (after.code[k] == kNoCode || g == kInRun) return false;  // the programme avoids it: never
-      PutCode(e.bits, kPiPositionCodes[after.code[k]]);
-      PutLength(e.bits, after.pairs[k]);
-      e.stats.copyBits += after.cost[k];
-      ++e.stats.copies;
-      s0 += after.pairs[k];
-      g = after.code[k];
     }
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
