@@ -123,9 +123,7 @@ int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
 
 // Writes the code of color after previous and moves it as the decoder will.
 void PutColor(BitWriter& b, ColorLists& lists, uint8_t previous, uint8_t color) {
-  const int32_t n = RankOf(lists, previous, color);
-  PutCode(b, PiColorCode(n, lists.colors));
-  PiMoveToRecent(ListOf(lists, previous), lists.colors, PiListPosition(n, lists.colors));
+  PutCode(b, PiColorCode(PiTakeColor(ListOf(lists, previous), lists.colors, color), lists.colors));
 }
 
 struct CostTables {
@@ -196,17 +194,22 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
   ColorLists lists;
   InitLists(lists, p.colors);
   // The seeds' codes move the lists first, as in the stream.
-  PiMoveToRecent(ListOf(lists, 0), p.colors, PiListPosition(RankOf(lists, 0, p.seedA), p.colors));
-  PiMoveToRecent(ListOf(lists, p.seedA), p.colors,
-                 PiListPosition(RankOf(lists, p.seedA, p.seedB), p.colors));
-  for (int64_t i = 0; i < p.pairs; ++i) {
-    lit[static_cast<size_t>(i)] = LiteralEstimate(p, lists, t, i);
-    const int64_t j = 2 * i;
-    const uint8_t c = p.v[j];
-    PiMoveToRecent(ListOf(lists, p.v[j - 1]), p.colors, PiListPosition(RankOf(lists, p.v[j - 1], c), p.colors));
-    if (j + 1 < p.total) {
-      PiMoveToRecent(ListOf(lists, c), p.colors, PiListPosition(RankOf(lists, c, p.v[j + 1]), p.colors));
-    }
+  PiTakeColor(ListOf(lists, 0), p.colors, p.seedA);
+  PiTakeColor(ListOf(lists, p.seedA), p.colors, p.seedB);
+  const int64_t whole = p.total / 2;
+  for (int64_t i = 0; i < whole; ++i) {
+    // Both ranks as the lists stand before the pair, as the programme was
+    // tuned: a colour after itself is costed before its own move.
+    const uint8_t c = p.v[2 * i];
+    const uint8_t previous = p.v[2 * i - 1];
+    const int32_t early = previous == c ? RankOf(lists, c, p.v[2 * i + 1]) : 0;
+    const int32_t first = PiTakeColor(ListOf(lists, previous), p.colors, c);
+    const int32_t second = PiTakeColor(ListOf(lists, c), p.colors, p.v[2 * i + 1]);
+    lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
+  }
+  if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
+    const int32_t first = PiTakeColor(ListOf(lists, p.v[2 * whole - 1]), p.colors, p.v[2 * whole]);
+    lit[static_cast<size_t>(whole)] = static_cast<uint16_t>(t.color[first] + t.color[1]);
   }
 }
 
