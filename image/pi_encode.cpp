@@ -94,14 +94,17 @@ void FlushBits(BitWriter& b) {
   b.acc = 0;
 }
 
-// The colour lists exactly as the decoder keeps them.
+// The colour lists exactly as the decoder keeps them, and the code of each
+// rank.
 struct ColorLists {
   std::vector<uint8_t> entries;
   int32_t colors = 16;
+  PiCode code[257] = {};
 };
 
 void InitLists(ColorLists& lists, int32_t colors) {
   lists.colors = colors;
+  for (int32_t n = 1; n <= colors; ++n) lists.code[n] = PiColorCode(n, colors);
   lists.entries.resize(static_cast<size_t>(colors) * colors);
   for (int32_t p = 0; p < colors; ++p) {
     for (int32_t k = 0; k < colors; ++k) lists.entries[static_cast<size_t>(p) * colors + k] = PiInitialListEntry(p, k, colors);
@@ -121,9 +124,35 @@ int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
   return lists.colors - at;
 }
 
+// PiTakeColor in previous's list. Sixteen colours: the list is one vector,
+// searched and moved without branches.
+int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
+  uint8_t* list = ListOf(lists, previous);
+#ifdef __SSE2__
+  if (lists.colors == 16) {
+    const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
+    const uint32_t found =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(entries, _mm_set1_epi8(static_cast<char>(color)))));
+    const int32_t at = __builtin_ctz(found | 0x10000u);
+    if (at >= 15) return 1;
+    // Bytes below at stay, bytes from at on take their successor, the last
+    // byte takes the colour.
+    alignas(16) static const uint8_t kOnes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - at));
+    const __m128i last = _mm_slli_si128(_mm_cvtsi32_si128(color), 15);
+    const __m128i shifted = _mm_srli_si128(entries, 1);
+    const __m128i moved = _mm_or_si128(_mm_or_si128(_mm_and_si128(below, entries), _mm_andnot_si128(below, shifted)), last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), moved);
+    return 16 - at;
+  }
+#endif
+  return PiTakeColor(list, lists.colors, color);
+}
+
 // Writes the code of color after previous and moves it as the decoder will.
 void PutColor(BitWriter& b, ColorLists& lists, uint8_t previous, uint8_t color) {
-  PutCode(b, PiColorCode(PiTakeColor(ListOf(lists, previous), lists.colors, color), lists.colors));
+  PutCode(b, lists.code[TakeColor(lists, previous, color)]);
 }
 
 struct CostTables {
@@ -185,7 +214,7 @@ void PutLiteralPair(BitWriter& b, ColorLists& lists, const Picture& p, int64_t i
   if (j + 1 < p.total) {
     PutColor(b, lists, c, p.v[j + 1]);
   } else {
-    PutCode(b, PiColorCode(1, lists.colors));
+    PutCode(b, lists.code[1]);
   }
 }
 
@@ -203,8 +232,8 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
     const uint8_t c = p.v[2 * i];
     const uint8_t previous = p.v[2 * i - 1];
     const int32_t early = previous == c ? RankOf(lists, c, p.v[2 * i + 1]) : 0;
-    const int32_t first = PiTakeColor(ListOf(lists, previous), p.colors, c);
-    const int32_t second = PiTakeColor(ListOf(lists, c), p.colors, p.v[2 * i + 1]);
+    const int32_t first = TakeColor(lists, previous, c);
+    const int32_t second = TakeColor(lists, c, p.v[2 * i + 1]);
     lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
   }
   if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
