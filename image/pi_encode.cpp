@@ -25,8 +25,10 @@ constexpr uint32_t kInfinite = 1u << 30;
 // Pairs per programme segment: bounds its memory on very large pictures.
 constexpr int64_t kSegmentPairs = int64_t{1} << 22;
 // A copy may end at any of this many nodes after its start; farther, at
-// the last node of each length class and at its full length.
+// its full length and at the last node of each length class ...
 constexpr size_t kNearNodes = 8;
+// ... of the length classes whose top is at least the whole match / 2^this.
+constexpr int32_t kClassReach = 3;
 constexpr int32_t kMaxParsePasses = 4;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
@@ -126,8 +128,9 @@ int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
 
 // PiTakeColor in previous's list. Sixteen colours: the list is one vector,
 // searched and moved without branches.
-int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
+inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
   uint8_t* list = ListOf(lists, previous);
+  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
 #ifdef __SSE2__
   if (lists.colors == 16) {
     const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
@@ -231,9 +234,14 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
     // tuned: a colour after itself is costed before its own move.
     const uint8_t c = p.v[2 * i];
     const uint8_t previous = p.v[2 * i - 1];
-    const int32_t early = previous == c ? RankOf(lists, c, p.v[2 * i + 1]) : 0;
+    const uint8_t next = p.v[2 * i + 1];
+    if (previous == c && next == c && ListOf(lists, c)[p.colors - 1] == c) {  // flat: no move
+      lit[static_cast<size_t>(i)] = static_cast<uint16_t>(2 * t.color[1]);
+      continue;
+    }
+    const int32_t early = previous == c && ListOf(lists, c)[p.colors - 1] != c ? RankOf(lists, c, next) : 0;
     const int32_t first = TakeColor(lists, previous, c);
-    const int32_t second = TakeColor(lists, c, p.v[2 * i + 1]);
+    const int32_t second = TakeColor(lists, c, next);
     lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
   }
   if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
@@ -418,6 +426,7 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
         for (int cls = 0; cls < 31; ++cls) {
           const uint32_t top = (2u << cls) - 1;
           if (top >= m) break;
+          if (top < (m >> kClassReach)) continue;  // far below the whole match: no gain measured
           if (top < at[near] - x) continue;
           size_t& r = reach[cls];
           while (at[r] > x + top) --r;
@@ -646,9 +655,9 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
   if (total > 0 && !r.indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
   if (r.colorCount == 16) {
-    for (size_t i = 0; i < total; ++i) {
-      if (r.indices[i] >= 16) return kPiEncodeBadColors;
-    }
+    uint8_t any = 0;  // the bits of every index together
+    for (size_t i = 0; i < total; ++i) any = static_cast<uint8_t>(any | r.indices[i]);
+    if (any >= 16) return kPiEncodeBadColors;
   }
   if (r.comment.size() > kPiMaxCommentBytes || r.comment.find(static_cast<char>(kCommentEnd)) != std::string::npos ||
       r.comment.compare(0, 3, "DMY") == 0) {
