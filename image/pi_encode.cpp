@@ -411,23 +411,25 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
       const size_t last = end[k];
       const uint32_t m = at[last] - x;
       uint32_t best = kInfinite, bestLand = 0;
+      // Candidates come in rising order, so a tie goes to the longer copy;
+      // without a branch, as the winner is hard to foresee.
       auto consider = [&](size_t q) {
         const uint32_t cost = t.position[c] + LengthBits(at[q] - x) + CostFrom(d, t, q, c);
-        if (cost < best || (cost == best && q > bestLand)) {
-          best = cost;
-          bestLand = static_cast<uint32_t>(q);
-        }
+        const bool take = cost <= best;
+        best = take ? cost : best;
+        bestLand = take ? static_cast<uint32_t>(q) : bestLand;
       };
       // The nearest nodes, then the farthest node of each longer length
       // class, then the whole match.
       const size_t near = std::min(last, j + kNearNodes);
       for (size_t q = j + 1; q <= near; ++q) consider(q);
       if (near < last) {
-        for (int cls = 0; cls < 31; ++cls) {
+        // From the first class whose top reaches past the nearest nodes and
+        // an eighth of the match: nearer ones brought no gain measured.
+        const uint32_t from = std::max(m >> kClassReach, at[near] - x);
+        for (int cls = from == 0 ? 0 : 31 - __builtin_clz(from); cls < 31; ++cls) {
           const uint32_t top = (2u << cls) - 1;
           if (top >= m) break;
-          if (top < (m >> kClassReach)) continue;  // far below the whole match: no gain measured
-          if (top < at[near] - x) continue;
           size_t& r = reach[cls];
           while (at[r] > x + top) --r;
           if (r > near && r < last) consider(r);
