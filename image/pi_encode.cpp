@@ -343,29 +343,40 @@ inline int SourceOf(int32_t code, uint8_t mask) {
   return code == 0 ? (mask >> kLeftEqualBit & 1 ? 0 : 1) : code + 1;
 }
 
-void FindNodes(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
+void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
                const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
   d.at.clear();
   d.literal.clear();
   const uint8_t* m = masks.data();
   uint32_t sum = 0;
+  const uint16_t* l = lit.data();
   for (int64_t i = s0; i < s1; ++i) {
+    // Eight pairs at a time while the masks stay the same.
+    while (i >= s0 + 2 && i + 8 <= s1) {
+      uint64_t here, back1, back2;
+      std::memcpy(&here, m + i, 8);
+      std::memcpy(&back1, m + i - 1, 8);
+      std::memcpy(&back2, m + i - 2, 8);
+      if (here != back1 || back1 != back2) break;
+      for (int k = 0; k < 8; ++k) sum += l[i + k] + 1u;
+      i += 8;
+    }
+    if (i == s1) break;
     if (i < s0 + 2 || m[i] != m[i - 1] || m[i - 1] != m[i - 2]) {
       if (i > s0) d.literal.push_back(sum);
       d.at.push_back(static_cast<uint32_t>(i - s0));
       sum = 0;
     }
-    sum += lit[static_cast<size_t>(i)] + 1u;
+    sum += l[i] + 1u;
   }
   if (s1 == p.pairs) --sum;  // the last pair needs no run bit after it
   d.literal.push_back(sum);
   d.at.push_back(static_cast<uint32_t>(s1 - s0));
-  (void)t;
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
                   const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
-  FindNodes(p, t, lit, masks, s0, s1, d);
+  FindNodes(p, lit, masks, s0, s1, d);
   const size_t nodes = d.at.size() - 1;
   d.node.assign(nodes + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
   d.land1.assign(nodes + 1, 0);
