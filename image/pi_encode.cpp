@@ -668,9 +668,15 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
   if (total > 0 && !r.indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
   if (r.colorCount == 16) {
-    uint8_t any = 0;  // the bits of every index together
-    for (size_t i = 0; i < total; ++i) any = static_cast<uint8_t>(any | r.indices[i]);
-    if (any >= 16) return kPiEncodeBadColors;
+    uint64_t any = 0;  // the bits of every index together, eight at a time
+    size_t i = 0;
+    for (; i + 8 <= total; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, r.indices + i, 8);
+      any |= word;
+    }
+    for (; i < total; ++i) any |= r.indices[i];
+    if (any & 0xF0F0F0F0F0F0F0F0u) return kPiEncodeBadColors;
   }
   if (r.comment.size() > kPiMaxCommentBytes || r.comment.find(static_cast<char>(kCommentEnd)) != std::string::npos ||
       r.comment.compare(0, 3, "DMY") == 0) {
