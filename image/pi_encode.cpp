@@ -2,10 +2,13 @@
 // hold it (the seed area before pixel 0 included), so every copy it chooses
 // reproduces the picture.
 //
-// The optimal parse is a backward dynamic programme over pixel pairs: for
-// every pair and every previous position code it keeps the cheapest way to
-// the end, over copies of every code and length class and literal runs. A
-// literal's cost depends on the colour lists' move-to-front state, which
+// The optimal parse is a backward dynamic programme over nodes, the pairs
+// where some copy starts or stops matching (and the pair after each): for
+// every node and every previous position code it keeps the cheapest way to
+// the end, over copies of every code ending at the nearest nodes, the last
+// node of the longer length classes and the end of the match, and literal
+// runs. Between nodes nothing changes, so a flat picture has few of them.
+// A literal's cost depends on the colour lists' move-to-front state, which
 // depends on the path; the programme takes it from an estimate (first the
 // state of an all-literal path, then the state along the previous pass's
 // path), and every pass is emitted exactly, keeping the smallest stream.
