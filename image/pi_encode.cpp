@@ -239,7 +239,23 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
     const uint8_t previous = p.v[2 * i - 1];
     const uint8_t next = p.v[2 * i + 1];
     if (previous == c && next == c && ListOf(lists, c)[p.colors - 1] == c) {  // flat: no move
-      lit[static_cast<size_t>(i)] = static_cast<uint16_t>(2 * t.color[1]);
+      const uint16_t flat = static_cast<uint16_t>(2 * t.color[1]);
+      // Eight flat pairs at a time: pixels 2i - 1 to 2i + 15 all c.
+      const uint64_t all = 0x0101010101010101u * c;
+      while (2 * i + 16 < p.total) {
+        uint64_t a, b;
+        std::memcpy(&a, p.v + 2 * i - 1, 8);
+        std::memcpy(&b, p.v + 2 * i + 7, 8);
+        if (a != all || b != all || p.v[2 * i + 15] != c) break;
+        for (int k = 0; k < 8; ++k) lit[static_cast<size_t>(i + k)] = flat;
+        i += 8;
+      }
+      if (i >= whole) break;
+      if (p.v[2 * i - 1] == c && p.v[2 * i] == c && p.v[2 * i + 1] == c) {
+        lit[static_cast<size_t>(i)] = flat;
+        continue;
+      }
+      --i;  // the pair after the flat ones, from the top
       continue;
     }
     const int32_t early = previous == c && ListOf(lists, c)[p.colors - 1] != c ? RankOf(lists, c, next) : 0;
