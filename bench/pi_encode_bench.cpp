@@ -68,6 +68,10 @@ void BM_PiEncode(benchmark::State& state) {
   state.counters["estimate_KB"] = static_cast<double>(stats.estimatedBits) / 8192.0;
   state.counters["literal_pairs_pct"] =
       100.0 * static_cast<double>(stats.literalPairs) / (static_cast<double>(kSide) * kSide / 2);
+  // The share of the stream in colour codes, which no parse can do without
+  // where no copy reproduces a pair.
+  state.counters["color_bits_pct"] =
+      stats.dataBits ? 100.0 * static_cast<double>(stats.colorBits) / static_cast<double>(stats.dataBits) : 0.0;
 }
 
 // The whole load of the same result into a full-colour screen.

@@ -96,3 +96,19 @@ inline void PiMoveToRecent(uint8_t* list, int32_t colorCount, int32_t at) {
   std::memmove(list + at, list + at + 1, static_cast<size_t>(colorCount - 1 - at));
   list[colorCount - 1] = color;
 }
+
+// PiMoveToRecent for the colour itself, in one pass from the recent end:
+// returns the colour's rank, which its code writes, and makes the move.
+inline int32_t PiTakeColor(uint8_t* list, int32_t colorCount, uint8_t color) {
+  uint8_t later = list[colorCount - 1];
+  if (later == color) return 1;
+  for (int32_t at = colorCount - 2;; --at) {
+    const uint8_t here = list[at];
+    list[at] = later;
+    if (here == color) {
+      list[colorCount - 1] = color;
+      return colorCount - at;
+    }
+    later = here;
+  }
+}

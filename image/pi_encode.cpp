@@ -2,10 +2,13 @@
 // hold it (the seed area before pixel 0 included), so every copy it chooses
 // reproduces the picture.
 //
-// The optimal parse is a backward dynamic programme over pixel pairs: for
-// every pair and every previous position code it keeps the cheapest way to
-// the end, over copies of every code and length class and literal runs. A
-// literal's cost depends on the colour lists' move-to-front state, which
+// The optimal parse is a backward dynamic programme over nodes, the pairs
+// where some copy starts or stops matching (and the pair after each): for
+// every node and every previous position code it keeps the cheapest way to
+// the end, over copies of every code ending at the nearest nodes, the last
+// node of the longer length classes and the end of the match, and literal
+// runs. Between nodes nothing changes, so a flat picture has few of them.
+// A literal's cost depends on the colour lists' move-to-front state, which
 // depends on the path; the programme takes it from an estimate (first the
 // state of an all-literal path, then the state along the previous pass's
 // path), and every pass is emitted exactly, keeping the smallest stream.
@@ -14,6 +17,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "image/pi_codes.h"
 
@@ -21,14 +27,12 @@ namespace {
 constexpr uint32_t kInfinite = 1u << 30;
 // Pairs per programme segment: bounds its memory on very large pictures.
 constexpr int64_t kSegmentPairs = int64_t{1} << 22;
-// Copies up to this many pairs are tried at every length; longer ones at
-// the top of each length class and at their full length.
-constexpr uint32_t kEveryLengthUpTo = 8;
+// A copy may end at any of this many nodes after its start; farther, at
+// its full length and at the last node of each length class ...
+constexpr size_t kNearNodes = 8;
+// ... of the length classes whose top is at least the whole match / 2^this.
+constexpr int32_t kClassReach = 3;
 constexpr int32_t kMaxParsePasses = 4;
-// A copy this long is taken as it stands, at its full length: the programme
-// runs only between such copies, which keeps flat pictures fast. Shorter
-// thresholds cost size on drawings (64 pairs: 5% larger files).
-constexpr uint32_t kNiceCopy = 256;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
 constexpr uint32_t kLongCopy = 64;
@@ -60,15 +64,19 @@ struct BitWriter {
   uint64_t count = 0;
 };
 
+// Keeps fewer than 32 bits pending, so a code of up to 32 bits always fits.
 void Put(BitWriter& b, uint32_t bits, int32_t count) {
   b.acc = (b.acc << count) | bits;
   b.pending += count;
   b.count += static_cast<uint64_t>(count);
-  while (b.pending >= 8) {
-    b.pending -= 8;
-    b.out->push_back(static_cast<uint8_t>(b.acc >> b.pending));
+  if (b.pending >= 32) {
+    b.pending -= 32;
+    const uint32_t word = static_cast<uint32_t>(b.acc >> b.pending);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                              static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    b.out->insert(b.out->end(), bytes, bytes + 4);
+    b.acc &= (uint64_t{1} << b.pending) - 1;
   }
-  b.acc &= (uint64_t{1} << b.pending) - 1;
 }
 
 void PutCode(BitWriter& b, const PiCode& code) { Put(b, code.bits, code.count); }
@@ -82,19 +90,26 @@ void PutLength(BitWriter& b, uint32_t pairs) {
 }
 
 void FlushBits(BitWriter& b) {
+  while (b.pending >= 8) {
+    b.pending -= 8;
+    b.out->push_back(static_cast<uint8_t>(b.acc >> b.pending));
+  }
   if (b.pending > 0) b.out->push_back(static_cast<uint8_t>(b.acc << (8 - b.pending)));
   b.pending = 0;
   b.acc = 0;
 }
 
-// The colour lists exactly as the decoder keeps them.
+// The colour lists exactly as the decoder keeps them, and the code of each
+// rank.
 struct ColorLists {
   std::vector<uint8_t> entries;
   int32_t colors = 16;
+  PiCode code[257] = {};
 };
 
 void InitLists(ColorLists& lists, int32_t colors) {
   lists.colors = colors;
+  for (int32_t n = 1; n <= colors; ++n) lists.code[n] = PiColorCode(n, colors);
   lists.entries.resize(static_cast<size_t>(colors) * colors);
   for (int32_t p = 0; p < colors; ++p) {
     for (int32_t k = 0; k < colors; ++k) lists.entries[static_cast<size_t>(p) * colors + k] = PiInitialListEntry(p, k, colors);
@@ -105,18 +120,45 @@ uint8_t* ListOf(ColorLists& lists, uint8_t previous) {
   return lists.entries.data() + static_cast<size_t>(previous) * lists.colors;
 }
 
-// Rank (1 at the most recent end) of color in previous's list.
+// Rank (1 at the most recent end) of color in previous's list. Searched
+// from the recent end, where a picture's colours mostly are.
 int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
   const uint8_t* list = ListOf(lists, previous);
-  const void* at = std::memchr(list, color, static_cast<size_t>(lists.colors));
-  return lists.colors - static_cast<int32_t>(static_cast<const uint8_t*>(at) - list);
+  int32_t at = lists.colors - 1;
+  while (list[at] != color) --at;
+  return lists.colors - at;
+}
+
+// PiTakeColor in previous's list. Sixteen colours: the list is one vector,
+// searched and moved without branches.
+inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
+  uint8_t* list = ListOf(lists, previous);
+  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
+#ifdef __SSE2__
+  if (lists.colors == 16) {
+    const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
+    const uint32_t found =
+        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(entries, _mm_set1_epi8(static_cast<char>(color)))));
+    const int32_t at = __builtin_ctz(found | 0x10000u);
+    if (at >= 15) return 1;
+    // Bytes below at stay, bytes from at on take their successor, the last
+    // byte takes the colour.
+    alignas(16) static const uint8_t kOnes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - at));
+    const __m128i last = _mm_slli_si128(_mm_cvtsi32_si128(color), 15);
+    const __m128i shifted = _mm_srli_si128(entries, 1);
+    const __m128i moved = _mm_or_si128(_mm_or_si128(_mm_and_si128(below, entries), _mm_andnot_si128(below, shifted)), last);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), moved);
+    return 16 - at;
+  }
+#endif
+  return PiTakeColor(list, lists.colors, color);
 }
 
 // Writes the code of color after previous and moves it as the decoder will.
 void PutColor(BitWriter& b, ColorLists& lists, uint8_t previous, uint8_t color) {
-  const int32_t n = RankOf(lists, previous, color);
-  PutCode(b, PiColorCode(n, lists.colors));
-  PiMoveToRecent(ListOf(lists, previous), lists.colors, PiListPosition(n, lists.colors));
+  PutCode(b, lists.code[TakeColor(lists, previous, color)]);
 }
 
 struct CostTables {
@@ -178,7 +220,7 @@ void PutLiteralPair(BitWriter& b, ColorLists& lists, const Picture& p, int64_t i
   if (j + 1 < p.total) {
     PutColor(b, lists, c, p.v[j + 1]);
   } else {
-    PutCode(b, PiColorCode(1, lists.colors));
+    PutCode(b, lists.code[1]);
   }
 }
 
@@ -187,33 +229,118 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
   ColorLists lists;
   InitLists(lists, p.colors);
   // The seeds' codes move the lists first, as in the stream.
-  PiMoveToRecent(ListOf(lists, 0), p.colors, PiListPosition(RankOf(lists, 0, p.seedA), p.colors));
-  PiMoveToRecent(ListOf(lists, p.seedA), p.colors,
-                 PiListPosition(RankOf(lists, p.seedA, p.seedB), p.colors));
-  for (int64_t i = 0; i < p.pairs; ++i) {
-    lit[static_cast<size_t>(i)] = LiteralEstimate(p, lists, t, i);
-    const int64_t j = 2 * i;
-    const uint8_t c = p.v[j];
-    PiMoveToRecent(ListOf(lists, p.v[j - 1]), p.colors, PiListPosition(RankOf(lists, p.v[j - 1], c), p.colors));
-    if (j + 1 < p.total) {
-      PiMoveToRecent(ListOf(lists, c), p.colors, PiListPosition(RankOf(lists, c, p.v[j + 1]), p.colors));
+  PiTakeColor(ListOf(lists, 0), p.colors, p.seedA);
+  PiTakeColor(ListOf(lists, p.seedA), p.colors, p.seedB);
+  const int64_t whole = p.total / 2;
+  for (int64_t i = 0; i < whole; ++i) {
+    // Both ranks as the lists stand before the pair, as the programme was
+    // tuned: a colour after itself is costed before its own move.
+    const uint8_t c = p.v[2 * i];
+    const uint8_t previous = p.v[2 * i - 1];
+    const uint8_t next = p.v[2 * i + 1];
+    if (previous == c && next == c && ListOf(lists, c)[p.colors - 1] == c) {  // flat: no move
+      const uint16_t flat = static_cast<uint16_t>(2 * t.color[1]);
+      // Eight flat pairs at a time: pixels 2i - 1 to 2i + 15 all c.
+      const uint64_t all = 0x0101010101010101u * c;
+      while (2 * i + 16 < p.total) {
+        uint64_t a, b;
+        std::memcpy(&a, p.v + 2 * i - 1, 8);
+        std::memcpy(&b, p.v + 2 * i + 7, 8);
+        if (a != all || b != all || p.v[2 * i + 15] != c) break;
+        for (int k = 0; k < 8; ++k) lit[static_cast<size_t>(i + k)] = flat;
+        i += 8;
+      }
+      if (i >= whole) break;
+      if (p.v[2 * i - 1] == c && p.v[2 * i] == c && p.v[2 * i + 1] == c) {
+        lit[static_cast<size_t>(i)] = flat;
+        continue;
+      }
+      --i;  // the pair after the flat ones, from the top
+      continue;
     }
+    const int32_t early = previous == c && ListOf(lists, c)[p.colors - 1] != c ? RankOf(lists, c, next) : 0;
+    const int32_t first = TakeColor(lists, previous, c);
+    const int32_t second = TakeColor(lists, c, next);
+    lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
+  }
+  if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
+    const int32_t first = PiTakeColor(ListOf(lists, p.v[2 * whole - 1]), p.colors, p.v[2 * whole]);
+    lit[static_cast<size_t>(whole)] = static_cast<uint16_t>(t.color[first] + t.color[1]);
   }
 }
 
-// The programme's tables for one segment, indexed from its first pair.
-// What the programme reads of a later pair, in one cache line's quarter.
+// The six copy sources, code 0's two steps first: bit k of a pair's match
+// mask tells whether a copy from offset k reproduces it; bit kLeftEqualBit
+// whether the two pixels left of the pair are equal (code 0's step).
+constexpr int kSources = 6;
+constexpr int kLeftEqualBit = 6;
+
+uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
+  uint16_t a, b;
+  std::memcpy(&a, v + 2 * i, 2);
+  uint32_t mask = 0;
+  for (int k = 0; k < kSources; ++k) {
+    std::memcpy(&b, v + 2 * i + offsets[k], 2);
+    mask |= static_cast<uint32_t>(a == b) << k;
+  }
+  return static_cast<uint8_t>(mask | static_cast<uint32_t>(v[2 * i - 2] == v[2 * i - 1]) << kLeftEqualBit);
+}
+
+void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
+  masks.resize(static_cast<size_t>(p.pairs));
+  const int64_t w = p.w;
+  const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
+  uint8_t* m = masks.data();
+  const int64_t whole = p.total / 2;  // pairs with both pixels in the picture
+  const uint8_t* v = p.v;
+  int64_t i = 0;
+#ifdef __SSE2__
+  // Eight pairs at a time: a pair matches where its 16-bit word does.
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (; i + 8 <= whole; i += 8) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i));
+    __m128i mask = _mm_setzero_si128();
+    for (int k = 0; k < kSources; ++k) {
+      const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i + offsets[k]));
+      mask = _mm_or_si128(mask, _mm_and_si128(_mm_cmpeq_epi16(here, from), _mm_set1_epi16(static_cast<short>(1 << k))));
+    }
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i - 2));
+    const __m128i leftEqual = _mm_cmpeq_epi16(_mm_and_si128(left, low), _mm_srli_epi16(left, 8));
+    mask = _mm_or_si128(mask, _mm_and_si128(leftEqual, _mm_set1_epi16(1 << kLeftEqualBit)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + i), _mm_packus_epi16(mask, mask));
+  }
+#endif
+  for (; i < whole; ++i) m[i] = MaskOf(v, offsets, i);
+  if (whole < p.pairs) {  // the last pair's second pixel lies beyond the end: it always matches
+    uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, whole) << kLeftEqualBit);
+    for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, whole, offsets[k]) << k);
+    m[whole] = mask;
+  }
+}
+
+// Bit c: a copy with position code c reproduces the pair.
+inline uint32_t CodeMask(uint8_t sources) {
+  const uint32_t step = sources >> kLeftEqualBit & 1 ? sources & 1u : sources >> 1 & 1u;
+  return step | (sources >> 1 & 0x1Eu);
+}
+
+// The programme runs over nodes, not pairs: a node starts where some
+// pair's match mask differs from the one before it, and one pair later, so
+// that within a node's stretch every code matches or fails alike. Copies and
+// literal runs begin and end only at nodes; a flat picture has few of them.
 struct Node {
   uint32_t best1;  // cheapest copy
   uint32_t best2;  // cheapest copy of another code
   uint32_t run;    // cheapest from inside a literal run
   uint8_t codes;   // code of best1 | code of best2 << 4
-  uint8_t cont;    // the run goes on after this pair
+  uint8_t cont;    // the run goes on after this node's stretch
 };
 
 struct Programme {
+  std::vector<uint32_t> at;     // first pair of each node (relative), then the segment's end
+  std::vector<uint32_t> literal;  // literal bits of each stretch, one run bit a pair included
   std::vector<Node> node;
-  std::vector<uint32_t> len1, len2;
+  std::vector<uint32_t> land1, land2;  // node where best1's and best2's copies end
 };
 
 // PiLengthCodeBits for the programme's inner loop.
@@ -222,130 +349,135 @@ static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCo
 
 uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
 
-// Cheapest way to the end from pair index x (relative) with previous code g.
-// The node after the segment's last pair holds what its end costs: nothing,
-// or the long copy that follows.
-inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t x, int32_t g) {
-  const uint32_t copy = (d.node[x].codes & kNoCode) == g ? d.node[x].best2 : d.node[x].best1;
-  return std::min(copy, AddCost(t.position[g], d.node[x].run));
+// Cheapest way to the end from node q with previous code g. The node after
+// the segment's last holds what its end costs: nothing.
+inline uint32_t CostFrom(const Programme& d, const CostTables& t, size_t q, int32_t g) {
+  const Node& n = d.node[q];
+  const uint32_t copy = (n.codes & kNoCode) == g ? n.best2 : n.best1;
+  return std::min(copy, AddCost(t.position[g], n.run));
 }
 
-// The long copy at a segment's end: the longest code and the longest of
-// another code, each at its full length.
-struct LongCopy {
-  uint32_t cost[2] = {kInfinite, kInfinite};
-  uint32_t pairs[2] = {0, 0};
-  int32_t code[2] = {kNoCode, kNoCode};
-};
+// The source of code c's copy from a pair with this mask.
+inline int SourceOf(int32_t code, uint8_t mask) {
+  return code == 0 ? (mask >> kLeftEqualBit & 1 ? 0 : 1) : code + 1;
+}
 
-LongCopy LongCopyAt(const Picture& p, const CostTables& t, int64_t a) {
-  LongCopy l;
-  for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    const uint32_t m = static_cast<uint32_t>(MatchPairs(p, a, OffsetAt(p, code, a), kPiMaxCopyPairs));
-    if (m == 0) continue;
-    const uint32_t cost = t.position[code] + static_cast<uint32_t>(PiLengthCodeBits(m));
-    if (m > l.pairs[0]) {
-      l.pairs[1] = l.pairs[0], l.cost[1] = l.cost[0], l.code[1] = l.code[0];
-      l.pairs[0] = m, l.cost[0] = cost, l.code[0] = code;
-    } else if (m > l.pairs[1]) {
-      l.pairs[1] = m, l.cost[1] = cost, l.code[1] = code;
+void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
+               const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+  d.at.clear();
+  d.literal.clear();
+  const uint8_t* m = masks.data();
+  uint32_t sum = 0;
+  const uint16_t* l = lit.data();
+  for (int64_t i = s0; i < s1; ++i) {
+    // Eight pairs at a time while the masks stay the same.
+    while (i >= s0 + 2 && i + 8 <= s1) {
+      uint64_t here, back1, back2;
+      std::memcpy(&here, m + i, 8);
+      std::memcpy(&back1, m + i - 1, 8);
+      std::memcpy(&back2, m + i - 2, 8);
+      if (here != back1 || back1 != back2) break;
+      for (int k = 0; k < 8; ++k) sum += l[i + k] + 1u;
+      i += 8;
     }
+    if (i == s1) break;
+    if (i < s0 + 2 || m[i] != m[i - 1] || m[i - 1] != m[i - 2]) {
+      if (i > s0) d.literal.push_back(sum);
+      d.at.push_back(static_cast<uint32_t>(i - s0));
+      sum = 0;
+    }
+    sum += l[i] + 1u;
   }
-  return l;
-}
-
-// The six copy sources, code 0's two steps first: bit k of a pair's match
-// mask tells whether a copy from offset k reproduces it.
-constexpr int kSources = 6;
-
-void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
-  masks.assign(static_cast<size_t>(p.pairs), 0);
-  const int64_t w = p.w;
-  const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  for (int64_t i = 0; i < p.pairs; ++i) {
-    uint8_t mask = 0;
-    for (int k = 0; k < kSources; ++k) mask |= static_cast<uint8_t>(PairMatches(p, i, offsets[k]) << k);
-    masks[static_cast<size_t>(i)] = mask;
-  }
-}
-
-// Marks the pairs from which some code copies at least kNiceCopy pairs.
-void MarkLongCopies(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>& marks) {
-  marks.assign(static_cast<size_t>(p.pairs), 0);
-  uint32_t runs[kSources] = {};
-  for (int64_t i = p.pairs - 1; i >= 0; --i) {
-    const uint8_t mask = masks[static_cast<size_t>(i)];
-    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? std::min(runs[k] + 1, kNiceCopy) : 0;
-    const uint32_t pairStep = LeftPixelsEqual(p, i) ? runs[0] : runs[1];
-    const uint32_t longest = std::max({pairStep, runs[2], runs[3], runs[4], runs[5]});
-    marks[static_cast<size_t>(i)] = longest >= kNiceCopy;
-  }
+  if (s1 == p.pairs) --sum;  // the last pair needs no run bit after it
+  d.literal.push_back(sum);
+  d.at.push_back(static_cast<uint32_t>(s1 - s0));
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
-                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, const LongCopy* after,
-                  Programme& d) {
-  const size_t n = static_cast<size_t>(s1 - s0);
-  d.node.assign(n + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
-  if (after) {
-    // No literal run may go on into the long copy.
-    d.node[n] = Node{after->cost[0], after->cost[1], kInfinite,
-                     static_cast<uint8_t>(after->code[0] | after->code[1] << 4), 0};
-  }
-  d.len1.assign(n + 1, 0);
-  d.len2.assign(n + 1, 0);
-  uint32_t runs[kSources] = {};  // matching pairs from the current pair, cut at the segment's end
-  for (int64_t i = s1 - 1; i >= s0; --i) {
-    const size_t x = static_cast<size_t>(i - s0);
-    const uint8_t mask = masks[static_cast<size_t>(i)];
-    for (int k = 0; k < kSources; ++k) runs[k] = mask >> k & 1 ? runs[k] + 1 : 0;
+                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+  FindNodes(p, lit, masks, s0, s1, d);
+  const size_t nodes = d.at.size() - 1;
+  d.node.assign(nodes + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
+  d.land1.assign(nodes + 1, 0);
+  d.land2.assign(nodes + 1, 0);
+  const uint32_t* at = d.at.data();
+  // Node where each source's matching ends, for the node being solved.
+  uint32_t end[kSources] = {};
+  uint8_t laterMask = 0;
+  // Per length class k (2^k to 2^(k+1) - 1 pairs): the last node within
+  // the class's reach of the node being solved.
+  size_t reach[32];
+  for (size_t& r : reach) r = nodes;
+  const bool lastSegment = s1 == p.pairs;
+  for (size_t j = nodes; j-- > 0;) {
+    const uint32_t x = at[j];
+    const uint8_t mask = masks[static_cast<size_t>(s0 + x)];
+    for (int k = 0; k < kSources; ++k) {
+      if (!(mask >> k & 1)) {
+        end[k] = 0;
+      } else if (j + 1 == nodes || !(laterMask >> k & 1)) {
+        end[k] = static_cast<uint32_t>(j + 1);
+      }
+    }
+    laterMask = mask;
 
-    const uint32_t literal = lit[static_cast<size_t>(i)];
-    if (i + 1 == p.pairs) {
-      d.node[x].run = literal;  // the end needs no closing bit
-    } else if (x + 1 == n && !after) {
-      d.node[x].run = literal + 1;  // the run goes on into the next segment
-      d.node[x].cont = 1;
-    } else if (d.node[x + 1].run < d.node[x + 1].best1) {
-      d.node[x].run = AddCost(literal + 1, d.node[x + 1].run);
-      d.node[x].cont = 1;
+    Node& n = d.node[j];
+    if (j + 1 == nodes) {
+      n.run = d.literal[j];
+      n.cont = lastSegment ? 0 : 1;  // the run goes on into the next segment
+    } else if (d.node[j + 1].run < d.node[j + 1].best1) {
+      n.run = AddCost(d.literal[j], d.node[j + 1].run);
+      n.cont = 1;
     } else {
-      d.node[x].run = AddCost(literal + 1, d.node[x + 1].best1);
+      n.run = AddCost(d.literal[j], d.node[j + 1].best1);
+      n.cont = 0;
     }
 
-    const uint32_t lengths[kPiPositionCount] = {LeftPixelsEqual(p, i) ? runs[0] : runs[1], runs[2], runs[3],
-                                                runs[4], runs[5]};
     uint32_t b1 = kInfinite, b2 = kInfinite, l1 = 0, l2 = 0;
     int32_t c1 = kNoCode, c2 = kNoCode;
     for (int32_t c = 0; c < kPiPositionCount; ++c) {
-      const uint32_t m = lengths[c];
-      if (m == 0) continue;
-      uint32_t best = kInfinite, bestLen = 0;
-      auto consider = [&](uint32_t len) {
-        const uint32_t cost = t.position[c] + LengthBits(len) + CostFrom(d, t, x + len, c);
-        if (cost < best || (cost == best && len > bestLen)) {
-          best = cost;
-          bestLen = len;
-        }
+      const int k = SourceOf(c, mask);
+      if (!(mask >> k & 1)) continue;
+      const size_t last = end[k];
+      const uint32_t m = at[last] - x;
+      uint32_t best = kInfinite, bestLand = 0;
+      // Candidates come in rising order, so a tie goes to the longer copy;
+      // without a branch, as the winner is hard to foresee.
+      auto consider = [&](size_t q) {
+        const uint32_t cost = t.position[c] + LengthBits(at[q] - x) + CostFrom(d, t, q, c);
+        const bool take = cost <= best;
+        best = take ? cost : best;
+        bestLand = take ? static_cast<uint32_t>(q) : bestLand;
       };
-      const uint32_t every = std::min(m, kEveryLengthUpTo);
-      for (uint32_t len = 1; len <= every; ++len) consider(len);
-      if (m > kEveryLengthUpTo) {
-        for (uint32_t top = 2 * kEveryLengthUpTo - 1; top < m; top = 2 * top + 1) consider(top);
-        consider(m);
+      // The nearest nodes, then the farthest node of each longer length
+      // class, then the whole match.
+      const size_t near = std::min(last, j + kNearNodes);
+      for (size_t q = j + 1; q <= near; ++q) consider(q);
+      if (near < last) {
+        // From the first class whose top reaches past the nearest nodes and
+        // an eighth of the match: nearer ones brought no gain measured.
+        const uint32_t from = std::max(m >> kClassReach, at[near] - x);
+        for (int cls = from == 0 ? 0 : 31 - __builtin_clz(from); cls < 31; ++cls) {
+          const uint32_t top = (2u << cls) - 1;
+          if (top >= m) break;
+          size_t& r = reach[cls];
+          while (at[r] > x + top) --r;
+          if (r > near && r < last) consider(r);
+        }
+        consider(last);
       }
       if (best < b1) {
         b2 = b1, l2 = l1, c2 = c1;
-        b1 = best, l1 = bestLen, c1 = c;
+        b1 = best, l1 = bestLand, c1 = c;
       } else if (best < b2) {
-        b2 = best, l2 = bestLen, c2 = c;
+        b2 = best, l2 = bestLand, c2 = c;
       }
     }
-    d.node[x].best1 = b1;
-    d.node[x].best2 = b2;
-    d.len1[x] = l1;
-    d.len2[x] = l2;
-    d.node[x].codes = static_cast<uint8_t>(c1 | c2 << 4);
+    n.best1 = b1;
+    n.best2 = b2;
+    d.land1[j] = l1;
+    d.land2[j] = l2;
+    n.codes = static_cast<uint8_t>(c1 | c2 << 4);
   }
 }
 
@@ -365,28 +497,31 @@ void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std
 
 // Follows the programme's choices through one segment from state g, writes
 // them, and notes the literal estimates along the way for the next pass.
-int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int64_t s1,
-                    int32_t g, Emission& e, std::vector<uint16_t>* lit) {
-  const size_t n = static_cast<size_t>(s1 - s0);
-  int64_t i = s0;
-  while (i < s1) {
-    const size_t x = static_cast<size_t>(i - s0);
+int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int32_t g,
+                    Emission& e, std::vector<uint16_t>* lit) {
+  const size_t nodes = d.at.size() - 1;
+  size_t j = 0;
+  while (j < nodes) {
     if (g == kInRun) {
-      if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
-      const uint64_t before = e.bits.count;
-      PutLiteralPair(e.bits, e.lists, p, i);
-      e.stats.colorBits += e.bits.count - before;
-      ++e.stats.literalPairs;
-      ++i;
-      if (i == p.pairs) break;
-      Put(e.bits, d.node[x].cont, 1);
-      ++e.stats.runBits;
-      if (!d.node[x].cont) g = kPiNoPosition;
+      const int64_t stretchEnd = s0 + d.at[j + 1];
+      for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
+        if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
+        const uint64_t before = e.bits.count;
+        PutLiteralPair(e.bits, e.lists, p, i);
+        e.stats.colorBits += e.bits.count - before;
+        ++e.stats.literalPairs;
+        if (i + 1 == p.pairs) break;
+        Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
+        ++e.stats.runBits;
+      }
+      if (!d.node[j].cont) g = kPiNoPosition;
+      ++j;
       continue;
     }
-    const bool other = g != kPiNoPosition && (d.node[x].codes & kNoCode) == g;
-    const uint32_t copy = other ? d.node[x].best2 : d.node[x].best1;
-    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], d.node[x].run);
+    const Node& n = d.node[j];
+    const bool other = g != kPiNoPosition && (n.codes & kNoCode) == g;
+    const uint32_t copy = other ? n.best2 : n.best1;
+    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
     if (literal < copy) {
       PutCode(e.bits, kPiPositionCodes[g]);
       e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
@@ -394,15 +529,16 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       g = kInRun;
       continue;
     }
-    const int32_t code = other ? d.node[x].codes >> 4 : d.node[x].codes & kNoCode;
-    const uint32_t pairs = other ? d.len2[x] : d.len1[x];
-    if (code == kNoCode || pairs == 0 || x + pairs > n) return kEmitFailed;  // the programme is whole: never
+    const int32_t code = other ? n.codes >> 4 : n.codes & kNoCode;
+    const size_t land = other ? d.land2[j] : d.land1[j];
+    if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
+    const uint32_t pairs = d.at[land] - d.at[j];
     PutCode(e.bits, kPiPositionCodes[code]);
     PutLength(e.bits, pairs);
     e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
     ++e.stats.copies;
-    NoteCopiedEstimates(p, e, t, lit, i, pairs);
-    i += pairs;
+    NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
+    j = land;
     g = code;
   }
   return g;
@@ -418,17 +554,15 @@ void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
   e.stats.colorBits = e.bits.count;
 }
 
-bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+                   PiEncodeStats* stats) {
   CostTables t;
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
   EstimateAllLiteral(p, t, lit);
-  std::vector<uint8_t> longCopies;
-  std::vector<uint8_t> masks;
-  FindMatches(p, masks);
-  MarkLongCopies(p, masks, longCopies);
   Programme d;
   std::vector<uint8_t> out;
+  out.reserve(data->capacity());
   bool have = false;
   for (int32_t pass = 0; pass < passes; ++pass) {
     Emission e;
@@ -439,31 +573,14 @@ bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data,
     std::vector<uint16_t> next;
     if (pass + 1 < passes) next = lit;
     std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
-    int64_t s0 = 0;
-    while (s0 < p.pairs) {
-      // The segment ends at the next long copy, or after kSegmentPairs.
-      const int64_t limit = std::min(p.pairs, s0 + kSegmentPairs);
-      int64_t s1 = s0;
-      while (s1 < limit && !longCopies[static_cast<size_t>(s1)]) ++s1;
-      LongCopy after;
-      const bool anchored = s1 < limit;
-      if (anchored) after = LongCopyAt(p, t, s1);
-      SolveSegment(p, t, lit, masks, s0, s1, anchored ? &after : nullptr, d);
+    for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
+      const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
+      SolveSegment(p, t, lit, masks, s0, s1, d);
       estimate += g == kInRun          ? d.node[0].run
                   : g == kPiNoPosition ? d.node[0].best1
                                        : CostFrom(d, t, 0, g);
-      g = EmitSegment(p, t, d, s0, s1, g, e, estimates);
+      g = EmitSegment(p, t, d, s0, g, e, estimates);
       if (g == kEmitFailed) return false;
-      s0 = s1;
-      if (!anchored) continue;
-      const int k = g == after.code[0] ? 1 : 0;
-      if (after.code[k] == kNoCode || g == kInRun) return false;  // the programme avoids it: never
-      PutCode(e.bits, kPiPositionCodes[after.code[k]]);
-      PutLength(e.bits, after.pairs[k]);
-      e.stats.copyBits += after.cost[k];
-      ++e.stats.copies;
-      s0 += after.pairs[k];
-      g = after.code[k];
     }
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
@@ -480,15 +597,18 @@ bool EncodeOptimal(const Picture& p, int32_t passes, std::vector<uint8_t>* data,
   return true;
 }
 
-void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats);
+void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
+                  PiEncodeStats* stats);
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
-bool EncodeBest(const Picture& p, int32_t passes, std::vector<uint8_t>* data, PiEncodeStats* stats) {
-  const bool optimal = EncodeOptimal(p, passes, data, stats);
+bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+                PiEncodeStats* stats) {
+  const bool optimal = EncodeOptimal(p, masks, passes, data, stats);
   std::vector<uint8_t> greedy;
+  greedy.reserve(data->size() + 64);
   PiEncodeStats greedyStats;
-  EncodeGreedy(p, &greedy, &greedyStats);
+  EncodeGreedy(p, masks, &greedy, &greedyStats);
   if (!optimal || greedy.size() < data->size()) {
     greedyStats.passes = stats->passes;
     data->swap(greedy);
@@ -497,12 +617,12 @@ bool EncodeBest(const Picture& p, int32_t passes, std::vector<uint8_t>* data, Pi
   return true;
 }
 
-// Longest copy at pair i over the codes other than excluded; 0 pairs if none.
-int32_t LongestCopy(const Picture& p, int64_t i, int32_t excluded, int64_t* pairs) {
+// Longest copy at pair i over the codes in `codes`; 0 pairs if none.
+int32_t LongestCopy(const Picture& p, int64_t i, uint32_t codes, int64_t* pairs) {
   int32_t best = kPiNoPosition;
   *pairs = 0;
   for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    if (code == excluded) continue;
+    if (!(codes >> code & 1)) continue;
     const int64_t m = MatchPairs(p, i, OffsetAt(p, code, i), kPiMaxCopyPairs);
     if (m > *pairs) {
       *pairs = m;
@@ -512,21 +632,16 @@ int32_t LongestCopy(const Picture& p, int64_t i, int32_t excluded, int64_t* pair
   return best;
 }
 
-bool AnyCopy(const Picture& p, int64_t i) {
-  for (int32_t code = 0; code < kPiPositionCount; ++code) {
-    if (PairMatches(p, i, OffsetAt(p, code, i))) return true;
-  }
-  return false;
-}
-
-void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* stats) {
+void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
+                  PiEncodeStats* stats) {
   Emission e;
   StartEmission(p, e, data);
   int64_t i = 0;
   int32_t g = kPiNoPosition;
   while (i < p.pairs) {
     int64_t pairs = 0;
-    const int32_t code = LongestCopy(p, i, g, &pairs);
+    const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
+    const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
       PutCode(e.bits, kPiPositionCodes[code]);
       PutLength(e.bits, static_cast<uint32_t>(pairs));
@@ -548,7 +663,7 @@ void EncodeGreedy(const Picture& p, std::vector<uint8_t>* data, PiEncodeStats* s
       e.stats.colorBits += e.bits.count - before;
       ++e.stats.literalPairs;
       if (++i == p.pairs) break;
-      const bool copyNext = AnyCopy(p, i);
+      const bool copyNext = CodeMask(masks[static_cast<size_t>(i)]) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
       ++e.stats.runBits;
       if (copyNext) break;
@@ -572,9 +687,15 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
   if (total > 0 && !r.indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
   if (r.colorCount == 16) {
-    for (size_t i = 0; i < total; ++i) {
-      if (r.indices[i] >= 16) return kPiEncodeBadColors;
+    uint64_t any = 0;  // the bits of every index together, eight at a time
+    size_t i = 0;
+    for (; i + 8 <= total; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, r.indices + i, 8);
+      any |= word;
     }
+    for (; i < total; ++i) any |= r.indices[i];
+    if (any & 0xF0F0F0F0F0F0F0F0u) return kPiEncodeBadColors;
   }
   if (r.comment.size() > kPiMaxCommentBytes || r.comment.find(static_cast<char>(kCommentEnd)) != std::string::npos ||
       r.comment.compare(0, 3, "DMY") == 0) {
@@ -624,10 +745,13 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
   try {
     Picture p;
     MakePicture(request, p);
+    std::vector<uint8_t> masks;
+    FindMatches(p, masks);
     std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
-      EncodeGreedy(p, &data, &s);
-    } else if (!EncodeBest(p, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
+      EncodeGreedy(p, masks, &data, &s);
+    } else if (!EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
       return kPiEncodeNoMemory;
     }
     AppendHeader(request, *file);

@@ -256,3 +256,49 @@ TEST(PiEncode, OptimalParseBeatsGreedyOnPhotosAndDrawings) {
   }
 }
 }  // namespace
+
+// The programme works through very large pictures in parts of 4M pairs
+// (8,388,608 pixels): a literal run and a copy may reach the seam, and both
+// go on in the next part. A flat picture, cheap to encode, with noise rows
+// or repeated rows across the seam at row 1,024 of 8,192-pixel rows.
+TEST(PiEncode, PicturesLargerThanOneProgrammePartLoadBack) {
+  constexpr int32_t kWidth = 8192, kHeight = 1040;
+  std::vector<uint8_t> palette = PiRandomPalette(16, 5);
+  PiScratch scratch;
+  for (bool noise : {true, false}) {
+    PiPicture p;
+    p.width = kWidth;
+    p.height = kHeight;
+    p.colorCount = 16;
+    p.indices.assign(static_cast<size_t>(kWidth) * kHeight, 3);
+    uint32_t seed = 12345;
+    std::vector<uint8_t> row(kWidth);
+    for (uint8_t& v : row) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 28);
+    for (int32_t y = 1016; y < 1032; ++y) {
+      for (int32_t x = 0; x < kWidth; ++x) {
+        const uint8_t v = noise ? static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 28) : row[x];
+        p.indices[static_cast<size_t>(y) * kWidth + x] = v;
+      }
+    }
+    SCOPED_TRACE(noise ? "noise rows" : "repeated rows");
+    size_t sizes[2] = {};
+    for (PiParse parse : {PiParse::kOptimal, PiParse::kGreedy}) {
+      std::vector<uint8_t> file;
+      PiEncodeStats stats;
+      ASSERT_EQ(PiEncode(RequestOf(p, palette, parse), &file, &stats), kPiEncodeOk);
+      if (noise) {
+        EXPECT_GT(stats.literalPairs, kWidth * 4);
+      }
+      sizes[parse == PiParse::kGreedy] = file.size();
+      ExpectLoadsTo(scratch.Write("seam.pi", file), p, palette);
+    }
+    // Smaller across a seam inside a literal run: the programme's own stream,
+    // not the greedy one kept in its stead. (Cutting a long copy at the seam
+    // costs a few bits, so there greedy may win.)
+    if (noise) {
+      EXPECT_LT(sizes[0], sizes[1]);
+    } else {
+      EXPECT_LE(sizes[0], sizes[1]);
+    }
+  }
+}
