@@ -5,6 +5,7 @@
 
 #include "image/pi_codes.h"
 #include "image/pi_header.h"
+#include "image/pi_input.h"
 #include "image/pi_memory.h"
 #include "image/pi_stream.h"
 
@@ -112,32 +113,99 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // Reads steps into the index image until it is full or a read fails; returns
 // the number of pixels decoded. Positions are pointer-sized: the image's
 // 536,862,720 pixels at most fit, and the DLL keeps them in single registers.
-ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
+//
+// Codes are read here from a window at a bit place kept in a register, and
+// the input state is stored back after each code (pi_input.h): nothing in the
+// loop reads it back, so the stores wait on nothing. Near the block's end, or
+// for a length code too long for the window, the stream's own reader takes
+// the code from the stored state, and the place is taken up again after it.
+// The index image is restrict: its stores touch neither the state nor the lists.
+ptrdiff_t DecodeSteps(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
+  const uint8_t* const in = piInput;
+  const int32_t n = piColorCount;
+  const ColorCodeTable& colorCodes = n == 16 ? kColorCodes16 : kColorCodes256;
+  uint8_t* const lists = piColorListBlock;
+  uint32_t bit = PiBitPlace();
+  uint32_t limit = PiWindowLimit();
+
+  // The colour after previous, or a negative result.
+  auto readColor = [&](int32_t previous) __attribute__((always_inline)) -> int32_t {
+    if (bit >= limit || static_cast<uint32_t>(previous) >= static_cast<uint32_t>(n)) {
+      int32_t c = PiReadColor(previous);
+      bit = PiBitPlace();
+      limit = PiWindowLimit();
+      return c;
+    }
+    uint32_t window = PiWindowAt(in, bit);
+    ColorCodeEntry e = colorCodes.entries[window >> 25];
+    uint32_t suffix = (window << e.prefixBits) >> (32 - e.suffixBits);
+    bit += e.prefixBits + e.suffixBits;
+    PiStoreBitPlace(in, bit);
+    uint8_t* list = lists + previous * n;
+    int32_t at = PiListPosition(static_cast<int32_t>(e.base + suffix), n);
+    uint8_t color = list[at];
+    PiMoveColor(list, at, n);
+    return color;
+  };
+
   ptrdiff_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
-    int32_t code = PiReadPosition();
-    if (code < 0) return f;
+    int32_t code;
+    if (bit < limit) {
+      uint32_t window = PiWindowAt(in, bit);
+      uint32_t r = window >> 30;
+      uint32_t isLong = r == 3;
+      code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
+      bit += 2 + isLong;
+      PiStoreBitPlace(in, bit);
+    } else {
+      code = PiReadPosition();
+      bit = PiBitPlace();
+      limit = PiWindowLimit();
+      if (code < 0) return f;
+    }
     if (code == previous) {
       previous = kNoPosition;
       int32_t more = 1;
       while (more == 1) {
-        int32_t c = PiReadColor(p[f - 1]);
+        int32_t c = readColor(p[f - 1]);
         if (c < 0) return f;
         p[f] = static_cast<uint8_t>(c);
-        int32_t d = PiReadColor(c);
+        int32_t d = readColor(c);
         if (d < 0) return f + 1;
         if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
         if (f >= total) return total;
-        more = PiReadBits(1);
-        if (more < 0) return f;
+        if (bit < limit) {
+          more = static_cast<int32_t>(PiWindowAt(in, bit) >> 31);
+          bit += 1;
+          PiStoreBitPlace(in, bit);
+        } else {
+          more = PiReadBits(1);
+          bit = PiBitPlace();
+          limit = PiWindowLimit();
+          if (more < 0) return f;
+        }
       }
       continue;
     }
     previous = code;
-    int32_t pairs = PiReadLength();
-    if (pairs < 0) return f;
+    int32_t pairs;
+    uint32_t window = bit < limit ? PiWindowAt(in, bit) : 0;
+    // Up to 15 ones in the prefix the whole code (2k + 1 bits) fits the window.
+    if (bit < limit && ~window >= (uint32_t{1} << 16)) {
+      int32_t k = __builtin_clz(~window);
+      uint32_t rest = k == 0 ? 0 : (window << (k + 1)) >> (32 - k);
+      pairs = static_cast<int32_t>((uint32_t{1} << k) + rest);
+      bit += static_cast<uint32_t>(2 * k + 1);
+      PiStoreBitPlace(in, bit);
+    } else {
+      pairs = PiReadLength();
+      bit = PiBitPlace();
+      limit = PiWindowLimit();
+      if (pairs < 0) return f;
+    }
     // 2 x pairs can pass 2^31; the count is cut to what is left first.
     ptrdiff_t left = total - f;
     ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
