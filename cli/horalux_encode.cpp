@@ -14,6 +14,7 @@
 
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
+#include "cli/output_file.h"
 #include "image/pi_encode.h"
 
 namespace {
@@ -85,43 +86,6 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-std::string BaseName(const std::string& path) {
-  std::string name = path.substr(path.find_last_of('/') + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// Writes bytes to a temporary file beside path and renames it into place.
-std::string WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = path + ".tmp-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-  temp = name.data();
-  std::string error;
-  size_t done = 0;
-  while (done < bytes.size() && error.empty()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = std::string("cannot write ") + temp + ": " + std::strerror(errno);
-    else done += static_cast<size_t>(n);
-  }
-  if (error.empty() && fchmod(fd, 0644) != 0) error = std::string("cannot set the mode of ") + temp + ": " + std::strerror(errno);
-  if (close(fd) != 0 && error.empty()) error = std::string("cannot close ") + temp + ": " + std::strerror(errno);
-  if (error.empty() && std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-  }
-  if (!error.empty()) std::remove(temp.c_str());
-  return error;
-}
-
 // Per channel, of the indexed picture against the input.
 double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
   double sum = 0;
@@ -136,7 +100,7 @@ double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
 // One input to one output; an empty string on success, else the reason.
 std::string EncodeOne(const Options& o, const std::string& input, const std::string& output) {
   for (const std::string& other : o.inputs) {
-    if (other == output || SameFile(other, output)) return "output " + output + " is one of the inputs: refused";
+    if (SamePlace(output, other)) return "output " + output + " is one of the inputs: refused";
   }
   RgbPicture rgb;
   std::string error = ReadRgbPicture(input, &rgb);
@@ -159,14 +123,17 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   std::vector<uint8_t> file;
   const int32_t status = PiEncode(request, &file);
   if (status != kPiEncodeOk) return PiEncodeStatusText(status);
-  error = WriteAtomically(output, file);
+  error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
   if (!error.empty()) return error;
-  std::printf("%s -> %s: %s %d x %d, %d colours, %s", input.c_str(), output.c_str(), rgb.format.c_str(),
-              rgb.width, rgb.height, indexed.usedColors, indexed.quantised ? "quantised" : "exact");
+  // Standard output may carry the file itself.
+  FILE* report = output == "-" ? stderr : stdout;
+  std::fprintf(report, "%s -> %s: %s %d x %d, %d colours, %s", input.c_str(), output.c_str(), rgb.format.c_str(),
+               rgb.width, rgb.height, indexed.usedColors, indexed.quantised ? "quantised" : "exact");
   if (indexed.quantised) {
-    std::printf(" (dither %s, mean squared error %.3f)", o.dither ? "on" : "off", MeanSquaredError(rgb, indexed));
+    std::fprintf(report, " (dither %s, mean squared error %.3f)", o.dither ? "on" : "off",
+                 MeanSquaredError(rgb, indexed));
   }
-  std::printf(", %zu bytes\n", file.size());
+  std::fprintf(report, ", %zu bytes\n", file.size());
   return "";
 }
 
@@ -178,7 +145,7 @@ int Run(const Options& o) {
   }
   std::vector<std::string> outputs;
   for (const std::string& input : o.inputs) {
-    std::string out = toDirectory ? o.output + "/" + BaseName(input) + ".pi" : o.output;
+    std::string out = toDirectory ? o.output + "/" + Stem(input) + ".pi" : o.output;
     for (const std::string& earlier : outputs) {
       if (earlier == out) {
         std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",
@@ -208,5 +175,6 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, error.empty() ? stdout : stderr);
     return error.empty() ? 0 : 2;
   }
+  PrepareOutputFiles();
   return Run(options);
 }

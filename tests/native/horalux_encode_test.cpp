@@ -136,11 +136,14 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Names in a folder that are left-over temporary files.
+// Names in a folder that are left-over temporary files (".NAME.XXXXXX").
 int TemporaryFiles(const std::string& dir) {
   int count = 0;
   if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) count += std::string(e->d_name).find(".tmp-") != std::string::npos;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      count += name.size() > 2 && name[0] == '.';  // not "." or ".."
+    }
     closedir(d);
   }
   return count;

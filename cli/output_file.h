@@ -1,0 +1,28 @@
+#pragma once
+// Writing the command-line tools' outputs so that a user's files are safe:
+// an output never replaces an input, and a file appears only when complete.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+std::string DirName(const std::string& path);
+std::string BaseName(const std::string& path);
+// The base name without its last extension (a leading dot is kept).
+std::string Stem(const std::string& path);
+
+// Whether writing out would replace the file in: the same name, or another
+// name of the same file.
+bool SamePlace(const std::string& out, const std::string& in);
+
+// Takes the process's umask for new files and removes a half-written output
+// if a signal ends the run. Once, before the first WriteOutput.
+void PrepareOutputFiles();
+
+using Writer = std::function<std::string(FILE*)>;
+// Writes target through a temporary file in its folder, renamed over it only
+// when complete; a device or a pipe is written in place; "-" is standard
+// output. Empty on success, else a sentence naming the target and the reason.
+std::string WriteOutput(const std::string& target, const Writer& write);
+
+// Writes size bytes for WriteOutput's writer; empty on success, else the reason.
+std::string WriteBytes(FILE* out, const void* data, size_t size);
