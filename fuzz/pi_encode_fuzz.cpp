@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_file.h"
 #include "image/pi_decode.h"
 #include "image/pi_encode.h"
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
-struct ScratchFile {
-  std::string path = "/tmp/horalux-pi-encode-fuzz-" + std::to_string(getpid()) + ".pi";
-  ~ScratchFile() { std::remove(path.c_str()); }
-};
-
 const std::string& ScratchPath() {
-  static const ScratchFile file;
+  static const ScratchFile file{ScratchName("horalux-pi-encode-fuzz", ".pi")};
   return file.path;
 }
 }  // namespace

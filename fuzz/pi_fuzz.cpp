@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_file.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -16,14 +17,8 @@ namespace {
 // Larger pictures only cost time: the decoder's bounds do not depend on size.
 constexpr int64_t kMaxPixels = int64_t{1} << 22;
 
-// One scratch file per fuzzing process, removed when it exits normally.
-struct ScratchFile {
-  std::string path = "/tmp/horalux-pi-fuzz-" + std::to_string(getpid()) + ".pi";
-  ~ScratchFile() { std::remove(path.c_str()); }
-};
-
 const std::string& ScratchPath() {
-  static const ScratchFile file;
+  static const ScratchFile file{ScratchName("horalux-pi-fuzz", ".pi")};
   return file.path;
 }
 }  // namespace

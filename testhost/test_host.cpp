@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <utility>
 
 #include "host/host_view.h"
@@ -337,4 +339,16 @@ std::string ExeDir() {
   std::string p = path;
   size_t slash = p.find_last_of("\\/");
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+std::vector<std::string> ExpectedExports() {
+  std::vector<std::string> names;
+  std::ifstream in(ExeDir() + "\\expected_exports.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (!line.empty() && line[0] != '#') names.push_back(line);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }

@@ -207,3 +207,7 @@ class TempDir {
 
 // Folder of the running test executable (where HORALUX.hpi lies).
 std::string ExeDir();
+
+// The names the DLL must export, sorted: expected_exports.txt beside the
+// test executable, without blank and comment lines.
+std::vector<std::string> ExpectedExports();

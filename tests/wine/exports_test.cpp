@@ -11,19 +11,6 @@
 #include "testhost/test_host.h"
 
 namespace {
-std::vector<std::string> ExpectedExports() {
-  std::vector<std::string> names;
-  std::ifstream in(ExeDir() + "\\expected_exports.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    names.push_back(line);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string Join(const std::vector<std::string>& items) {
   std::string s;
   for (const auto& i : items) s += i + " ";

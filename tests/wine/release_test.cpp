@@ -34,18 +34,6 @@ std::string ReleaseDir() {
 std::string ReleaseDll() { return ReleaseDir() + "\\HORALUX.hpi"; }
 std::string BuiltDll() { return ExeDir() + "\\HORALUX.hpi"; }
 
-std::vector<std::string> ExpectedExports() {
-  std::vector<std::string> names;
-  std::ifstream in(ExeDir() + "\\expected_exports.txt");
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty() && line[0] != '#') names.push_back(line);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 long long FileSize(const std::string& path) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   return in ? static_cast<long long>(in.tellg()) : -1;
