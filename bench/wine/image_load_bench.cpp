@@ -3,8 +3,9 @@
 // benches use, and libjpeg's own decode of the JPEG files beside them.
 // With a second library named on the command line (an older build under
 // another file name), both are timed in turn, call by call, and the ratio
-// of their medians is printed.
-//   winebench_image_load.exe [BASELINE.hpi [rounds]]
+// of their medians is printed ("-" for none). A filter keeps the cases whose
+// name holds it (for a profile of one picture).
+//   winebench_image_load.exe [BASELINE.hpi|- [rounds [filter]]]
 #include <windows.h>
 
 #include <algorithm>
@@ -121,12 +122,12 @@ bool Bind(Library* library, HMODULE module) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Library current{"HORALUX.hpi", nullptr, nullptr}, baseline{argc > 1 ? argv[1] : "", nullptr, nullptr};
+  const bool compare = argc > 1 && std::string(argv[1]) != "-";
+  Library current{"HORALUX.hpi", nullptr, nullptr}, baseline{compare ? argv[1] : "", nullptr, nullptr};
   if (!HoraluxModule() || !Bind(&current, HoraluxModule())) {
     std::fprintf(stderr, "cannot load HORALUX.hpi\n");
     return 1;
   }
-  bool compare = argc > 1;
   if (compare) {
     HMODULE other = LoadLibraryA(argv[1]);
     if (!other || other == HoraluxModule() || !Bind(&baseline, other)) {
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
     }
   }
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const std::string filter = argc > 3 ? argv[3] : "";
 
   std::vector<Case> cases;
   const double piMegapixels = kPiWidth * double{kPiHeight} / 1e6;
@@ -182,6 +184,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bool ok = true;
   for (const Case& c : cases) {
+    if (c.name.find(filter) == std::string::npos) continue;
     TestScreen& screen = c.jpeg ? jpegScreen : (c.palette ? piPalette : piFull);
     TimeOnce(c, &current, screen, &ok);
     if (compare) TimeOnce(c, &baseline, screen, &ok);
