@@ -7,12 +7,12 @@
 
 #include <jpeglib.h>
 
+#include "core/cpu_features.h"
 #include "host/host_conventions.h"
 #include "image/jpeg_testing.h"
 
-#if defined(__i386__) || defined(__x86_64__)
+#if HORALUX_X86
 #include <tmmintrin.h>
-#define HORALUX_X86 1
 #endif
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
@@ -180,15 +180,6 @@ __attribute__((target("ssse3"))) void CopyRgbRowAsBgrSsse3(const uint8_t* __rest
 
 using RowCopy = void (*)(const uint8_t* __restrict, uint8_t* __restrict, int32_t);
 
-bool HasSsse3() {
-#if HORALUX_X86
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("ssse3");
-#else
-  return false;
-#endif
-}
-
 RowCopy RgbRowCopy(bool shuffle) {
 #if HORALUX_X86
   if (shuffle) return CopyRgbRowAsBgrSsse3;
@@ -243,7 +234,7 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
     CopyGreyRow(row, target.rowPtr, n);
   } else if (target.components == 3) {
     // The processor is asked once.
-    static const RowCopy copyRgbRow = RgbRowCopy(HasSsse3());
+    static const RowCopy copyRgbRow = RgbRowCopy(CpuHasSsse3());
     copyRgbRow(row, target.rowPtr, n);
   }
   ++target.rowsDone;
@@ -253,7 +244,7 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
 }
 
 void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count, bool shuffle) {
-  RgbRowCopy(shuffle && HasSsse3())(in, out, count);
+  RgbRowCopy(shuffle && CpuHasSsse3())(in, out, count);
 }
 
 int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink) {

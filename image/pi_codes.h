@@ -22,9 +22,11 @@ constexpr int32_t kPiLongPositionPrefix = 3;
 
 // Source offset of a copy with position code `code` in a picture `width`
 // wide. Code 0 repeats the pair to the left when the two pixels left of the
-// position are equal, else the two pairs to the left.
-constexpr int64_t PiCopyOffset(int32_t code, int64_t width, bool leftPixelsEqual) {
-  return code == 0   ? (leftPixelsEqual ? -2 : -4)
+// position are equal, else the two pairs to the left. In the width's type:
+// the DLL's decoder keeps positions in 32-bit registers.
+template <typename Int>
+constexpr Int PiCopyOffset(int32_t code, Int width, bool leftPixelsEqual) {
+  return code == 0   ? Int{leftPixelsEqual ? -2 : -4}
          : code == 1 ? -width
          : code == 2 ? -2 * width
          : code == 3 ? -width + 1

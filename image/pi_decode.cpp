@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/cpu_features.h"
 #include "image/pi_codes.h"
 #include "image/pi_header.h"
 #include "image/pi_input.h"
@@ -37,7 +38,7 @@ void FreeDecodeState() {
 // Source offset of a copy. Every offset is negative and at least -2w, so the
 // source always lies before F and after the start of the 4w seed area.
 ptrdiff_t CopyOffset(int32_t code, const uint8_t* p, ptrdiff_t f, ptrdiff_t w) {
-  return static_cast<ptrdiff_t>(PiCopyOffset(code, w, p[f - 2] == p[f - 1]));
+  return PiCopyOffset(code, w, p[f - 2] == p[f - 1]);
 }
 
 using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
@@ -114,55 +115,105 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // the number of pixels decoded. Positions are pointer-sized: the image's
 // 536,862,720 pixels at most fit, and the DLL keeps them in single registers.
 //
-// Codes are read here from a window at a bit place kept in a register, and
-// the input state is stored back after each code (pi_input.h): nothing in the
-// loop reads it back, so the stores wait on nothing. Near the block's end, or
-// for a length code too long for the window, the stream's own reader takes
-// the code from the stored state, and the place is taken up again after it.
-// The index image is restrict: its stores touch neither the state nor the lists.
-ptrdiff_t DecodeSteps(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
+// Codes are read here from a window of up to 32 bits taken at a bit place
+// kept in a register (pi_input.h); the window serves the following codes
+// while it holds their bits, and is taken again at the place when it does not.
+// The input state is stored back after each code: nothing in the loop reads
+// it back, so the stores wait on nothing. Near the block's end, or for a
+// length code too long for a window, the stream's own reader takes the code
+// from the stored state, and the place is taken up again after it. The index
+// image is restrict: its stores touch neither the state nor the lists.
+// MoveColor is the list move, PiMoveColor or its shuffle form.
+template <void (*MoveColor)(uint8_t*, int32_t, int32_t)>
+__attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restrict p, ptrdiff_t w,
+                                                                ptrdiff_t total) {
   const uint8_t* const in = piInput;
   const int32_t n = piColorCount;
   const ColorCodeTable& colorCodes = n == 16 ? kColorCodes16 : kColorCodes256;
+  const uint32_t longestColorCode = n == 16 ? 6 : 14;
   uint8_t* const lists = piColorListBlock;
   uint32_t bit = PiBitPlace();
   uint32_t limit = PiWindowLimit();
+  // The next `have` bits from the place, first bit most significant, then
+  // zeros. A window is taken only below limit, so its 32 bits end before the
+  // block's last byte.
+  uint32_t window = 0;
+  uint32_t have = 0;
+
+  // Whether the next k bits are in the window, taking it again if need be.
+  auto ready = [&](uint32_t k) __attribute__((always_inline)) -> bool {
+    if (have >= k) return true;
+    if (bit >= limit) return false;
+    window = PiWindowAt(in, bit);
+    have = 32;
+    return true;
+  };
+  auto take = [&](uint32_t k) __attribute__((always_inline)) {
+    window <<= k;
+    have -= k;
+    bit += k;
+    PiStoreBitPlace(in, bit);
+  };
+  // After a stream reader: the place from the state it left.
+  auto resume = [&]() __attribute__((always_inline)) {
+    bit = PiBitPlace();
+    limit = PiWindowLimit();
+    have = 0;
+  };
 
   // The colour after previous, or a negative result.
   auto readColor = [&](int32_t previous) __attribute__((always_inline)) -> int32_t {
-    if (bit >= limit || static_cast<uint32_t>(previous) >= static_cast<uint32_t>(n)) {
+    if (static_cast<uint32_t>(previous) >= static_cast<uint32_t>(n) || !ready(longestColorCode)) {
       int32_t c = PiReadColor(previous);
-      bit = PiBitPlace();
-      limit = PiWindowLimit();
+      resume();
       return c;
     }
-    uint32_t window = PiWindowAt(in, bit);
     ColorCodeEntry e = colorCodes.entries[window >> 25];
     uint32_t suffix = (window << e.prefixBits) >> (32 - e.suffixBits);
-    bit += e.prefixBits + e.suffixBits;
-    PiStoreBitPlace(in, bit);
+    take(e.prefixBits + e.suffixBits);
     uint8_t* list = lists + previous * n;
     int32_t at = PiListPosition(static_cast<int32_t>(e.base + suffix), n);
     uint8_t color = list[at];
-    PiMoveColor(list, at, n);
+    MoveColor(list, at, n);
     return color;
+  };
+
+  // Pixel pairs of a length code: k ones, a zero and k bits, 2k + 1 in all.
+  // The zeros after the window's bits end the ones, so k counts only ones
+  // the window holds; when the code does not fit, a fresh window (32 bits)
+  // holds any with up to 15 ones. Longer codes, and codes near the block's
+  // end, go to the stream's reader. Negative when the read fails.
+  auto readLength = [&]() __attribute__((always_inline)) -> int32_t {
+    if (ready(1)) {
+      uint32_t k = static_cast<uint32_t>(__builtin_clz(~window | 1));
+      if (2 * k + 1 > have && have < 32 && bit < limit) {
+        window = PiWindowAt(in, bit);
+        have = 32;
+        k = static_cast<uint32_t>(__builtin_clz(~window | 1));
+      }
+      if (2 * k + 1 <= have) {
+        uint32_t rest = k == 0 ? 0 : (window << (k + 1)) >> (32 - k);
+        take(2 * k + 1);
+        return static_cast<int32_t>((uint32_t{1} << k) + rest);
+      }
+    }
+    int32_t pairs = PiReadLength();
+    resume();
+    return pairs;
   };
 
   ptrdiff_t f = 0;
   int32_t previous = kNoPosition;
   while (f < total) {
     int32_t code;
-    if (bit < limit) {
-      uint32_t window = PiWindowAt(in, bit);
+    if (ready(3)) {
       uint32_t r = window >> 30;
       uint32_t isLong = r == 3;
       code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
-      bit += 2 + isLong;
-      PiStoreBitPlace(in, bit);
+      take(2 + isLong);
     } else {
       code = PiReadPosition();
-      bit = PiBitPlace();
-      limit = PiWindowLimit();
+      resume();
       if (code < 0) return f;
     }
     if (code == previous) {
@@ -177,35 +228,20 @@ ptrdiff_t DecodeSteps(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
         if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
         f += 2;
         if (f >= total) return total;
-        if (bit < limit) {
-          more = static_cast<int32_t>(PiWindowAt(in, bit) >> 31);
-          bit += 1;
-          PiStoreBitPlace(in, bit);
+        if (ready(1)) {
+          more = static_cast<int32_t>(window >> 31);
+          take(1);
         } else {
           more = PiReadBits(1);
-          bit = PiBitPlace();
-          limit = PiWindowLimit();
+          resume();
           if (more < 0) return f;
         }
       }
       continue;
     }
     previous = code;
-    int32_t pairs;
-    uint32_t window = bit < limit ? PiWindowAt(in, bit) : 0;
-    // Up to 15 ones in the prefix the whole code (2k + 1 bits) fits the window.
-    if (bit < limit && ~window >= (uint32_t{1} << 16)) {
-      int32_t k = __builtin_clz(~window);
-      uint32_t rest = k == 0 ? 0 : (window << (k + 1)) >> (32 - k);
-      pairs = static_cast<int32_t>((uint32_t{1} << k) + rest);
-      bit += static_cast<uint32_t>(2 * k + 1);
-      PiStoreBitPlace(in, bit);
-    } else {
-      pairs = PiReadLength();
-      bit = PiBitPlace();
-      limit = PiWindowLimit();
-      if (pairs < 0) return f;
-    }
+    int32_t pairs = readLength();
+    if (pairs < 0) return f;
     // 2 x pairs can pass 2^31; the count is cut to what is left first.
     ptrdiff_t left = total - f;
     ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
@@ -213,6 +249,29 @@ ptrdiff_t DecodeSteps(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
     f += count;
   }
   return total;
+}
+
+ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
+  return DecodeStepsWith<PiMoveColor>(p, w, total);
+}
+
+#if HORALUX_X86
+// flatten: the loop and its lambdas come in here, where the shuffle can too.
+__attribute__((target("ssse3"), flatten)) ptrdiff_t DecodeStepsShuffleMoves(uint8_t* __restrict p, ptrdiff_t w,
+                                                                          ptrdiff_t total) {
+  return DecodeStepsWith<PiMoveColorShuffle>(p, w, total);
+}
+#endif
+
+// The shuffle moves where the processor has SSSE3 (asked once), unless a
+// test asks for the word moves.
+bool piWordMovesOnly = false;
+
+ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
+#if HORALUX_X86
+  if (!piWordMovesOnly && CpuHasSsse3()) return DecodeStepsShuffleMoves(p, w, total);
+#endif
+  return DecodeStepsWordMoves(p, w, total);
 }
 
 void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& view, int32_t flags) {
@@ -250,6 +309,8 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
 }  // namespace
 
 bool PiLastDecodeComplete() { return piDecodeComplete; }
+
+void PiUseWordMovesForTesting(bool wordMovesOnly) { piWordMovesOnly = wordMovesOnly; }
 
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   piDecodeComplete = false;

@@ -15,3 +15,7 @@ const uint8_t* PiColorList(int32_t color);
 // Points PiTake and PiRelease at another pair; null, null restores the heap.
 // PiTake answers nullptr when the block cannot be had.
 void PiSetMemoryForTesting(void* (*allocate)(size_t bytes), void (*release)(void* block));
+
+// Makes the decoder use the word list moves even where the processor has
+// SSSE3 (true), or the moves the processor allows (false, as at load).
+void PiUseWordMovesForTesting(bool wordMovesOnly);
