@@ -1,9 +1,10 @@
 #pragma once
 // What the stream's readers (pi_stream.cpp) and the decode loop
 // (pi_decode.cpp) share: the input state, the colour lists' block, the
-// colour-code tables and the list moves (pi_list_moves.h). The decode loop reads codes itself
-// from a bit place held in a register, and stores the input state back after
-// every code, so that between codes it means what the readers leave.
+// colour-code tables and the list moves (pi_list_moves.h). The decode loop
+// reads codes itself from a bit place held in a register, and stores the
+// input state back after every code, so that between codes it means what
+// the readers leave.
 #include <cstdint>
 #include <cstring>
 
