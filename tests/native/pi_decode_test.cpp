@@ -11,7 +11,7 @@
 #include "image/pi_header.h"
 #include "image/pi_testing.h"
 #include "tests/cases/pi_cases.h"
-#include "tests/fixtures/pi_photo.h"
+#include "tests/cases/pi_move_paths.h"
 #include "tests/native/pi_test_files.h"
 
 namespace {
@@ -332,53 +332,11 @@ TEST(PiDecode, CutsAtEveryKindOfStepShowThePictureThenZeroes) {
 }
 
 // Where the processor has SSSE3 the decoder moves list entries by a byte
-// shuffle; the word moves must give the same screens, whole or cut anywhere
-// (a cut ends the decode in every kind of code and in the stream's own readers).
+// shuffle; the word moves must give the same screens.
 TEST(PiDecode, ShuffleAndWordListMovesDecodeAlike) {
   if (!CpuHasSsse3()) GTEST_SKIP() << "the processor has no SSSE3: only the word moves run";
-  struct Source {
-    const char* name;
-    int32_t colors;
-    PiPicture picture;
-    std::vector<uint8_t> palette;
-  };
-  std::vector<Source> sources;
-  for (int32_t colors : {16, 256}) {
-    Source photo{"photo", colors, {}, {}};
-    photo.picture = PiMakePhoto(160, 120, colors, 3, &photo.palette);
-    sources.push_back(photo);
-    sources.push_back({"noise", colors, PiMakePicture(PiPattern::kNoise, 90, 70, colors, 4), PiRandomPalette(colors, 4)});
-    sources.push_back({"mosaic", colors, PiMakePicture(PiPattern::kMosaic, 67, 41, colors, 5), PiRandomPalette(colors, 5)});
-  }
   PiScratch scratch;
-  for (const Source& source : sources) {
-    const std::vector<uint8_t> file = PiEncodeFile(source.picture, source.palette);
-    const int32_t w = source.picture.width, h = source.picture.height;
-    const ptrdiff_t size = static_cast<ptrdiff_t>(file.size());
-    for (ptrdiff_t cut = size; cut > 40; cut -= 1 + size / 60) {
-      const std::string path = scratch.Write("m.pi", std::vector<uint8_t>(file.begin(), file.begin() + cut));
-      for (bool palette : {true, false}) {
-        PiTestScreen shuffled(w, h, palette), words(w, h, palette);
-        PiUseWordMovesForTesting(false);
-        const int32_t shuffledStatus = shuffled.Load(path);
-        const bool shuffledWhole = PiLastDecodeComplete();
-        PiUseWordMovesForTesting(true);
-        const int32_t wordsStatus = words.Load(path);
-        const bool wordsWhole = PiLastDecodeComplete();
-        PiUseWordMovesForTesting(false);
-        SCOPED_TRACE(std::string(source.name) + " " + std::to_string(source.colors) + " colours, cut at " +
-                     std::to_string(cut) + (palette ? ", palette" : ", full colour"));
-        ASSERT_EQ(shuffledStatus, wordsStatus);
-        ASSERT_EQ(shuffledWhole, wordsWhole);
-        ASSERT_EQ(shuffled.bytes, words.bytes);
-        if (cut == size && palette) {
-          ASSERT_EQ(shuffledStatus, kPiLoadOk);
-          EXPECT_TRUE(shuffledWhole);
-          EXPECT_EQ(FirstDifference(ScreenIndices(words, w, h), source.picture.indices), -1);
-        }
-      }
-    }
-  }
+  ExpectListMovePathsDecodeAlike(scratch);
 }
 
 TEST(PiDecode, OverlongLengthStopsDecoding) {
