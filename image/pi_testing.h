@@ -1,8 +1,9 @@
 #pragma once
 // Test-only access to the Pi loader's state that neither an export nor a
 // reader function shows: the bit stream's file, block and colour lists
-// (defined in pi_stream.cpp) and the allocator behind PiTake and PiRelease
-// (pi_memory.cpp). No library file uses these.
+// (defined in pi_stream.cpp), the allocator behind PiTake and PiRelease
+// (pi_memory.cpp) and the decoder's choice of list moves (pi_decode.cpp).
+// No library file uses these.
 #include <cstddef>
 #include <cstdint>
 
