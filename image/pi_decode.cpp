@@ -256,7 +256,9 @@ ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t tot
 }
 
 #if HORALUX_X86
-// flatten: the loop and its lambdas come in here, where the shuffle can too.
+// flatten brings the loop and its lambdas into this function, where SSSE3 is
+// allowed, so that the shuffle is inlined into them too (a lambda on its own
+// is compiled without SSSE3 and may not take it in).
 __attribute__((target("ssse3"), flatten)) ptrdiff_t DecodeStepsShuffleMoves(uint8_t* __restrict p, ptrdiff_t w,
                                                                           ptrdiff_t total) {
   return DecodeStepsWith<PiMoveColorShuffle>(p, w, total);
