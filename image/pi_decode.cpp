@@ -123,14 +123,16 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // length code too long for a window, the stream's own reader takes the code
 // from the stored state, and the place is taken up again after it. The index
 // image is restrict: its stores touch neither the state nor the lists.
-// MoveColor is the list move, PiMoveColor or its shuffle form.
-template <void (*MoveColor)(uint8_t*, int32_t, int32_t)>
+// MoveColor is the list move, PiMoveColor or its shuffle form; n is the
+// colour count (piColorCount), a constant so that a 16-colour list's move
+// and place are known at compile time.
+template <void (*MoveColor)(uint8_t*, int32_t, int32_t), int32_t n>
 __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restrict p, ptrdiff_t w,
                                                                 ptrdiff_t total) {
+  static_assert(n == 16 || n == 256, "Pi pictures have 16 or 256 colours");
   const uint8_t* const in = piInput;
-  const int32_t n = piColorCount;
   const ColorCodeTable& colorCodes = n == 16 ? kColorCodes16 : kColorCodes256;
-  const uint32_t longestColorCode = n == 16 ? 6 : 14;
+  constexpr uint32_t longestColorCode = n == 16 ? 6 : 14;
   uint8_t* const lists = piColorListBlock;
   uint32_t bit = PiBitPlace();
   uint32_t limit = PiWindowLimit();
@@ -252,7 +254,8 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
 }
 
 ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
-  return DecodeStepsWith<PiMoveColor>(p, w, total);
+  if (piColorCount == 16) return DecodeStepsWith<PiMoveColor, 16>(p, w, total);
+  return DecodeStepsWith<PiMoveColor, 256>(p, w, total);
 }
 
 #if HORALUX_X86
@@ -261,7 +264,8 @@ ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t tot
 // is compiled without SSSE3 and may not take it in).
 __attribute__((target("ssse3"), flatten)) ptrdiff_t DecodeStepsShuffleMoves(uint8_t* __restrict p, ptrdiff_t w,
                                                                           ptrdiff_t total) {
-  return DecodeStepsWith<PiMoveColorShuffle>(p, w, total);
+  if (piColorCount == 16) return DecodeStepsWith<PiMoveColorShuffle, 16>(p, w, total);
+  return DecodeStepsWith<PiMoveColorShuffle, 256>(p, w, total);
 }
 #endif
 
