@@ -13,15 +13,14 @@ ROUNDS="${2:-3}"
 JOBS="${HORALUX_JOBS:-6}"
 OUT="$(mktemp -d /tmp/horalux-bench-compare.XXXXXX)"
 
+# shellcheck source=scripts/configure.sh
+. "$ROOT/scripts/configure.sh"
+
 cp -r "$ROOT/bench/." "$BASE/bench/"
 cp -r "$ROOT/tests/fixtures/." "$BASE/tests/fixtures/"
 for tree in "$ROOT" "$BASE"; do
-  [ -f "$tree/build/native/CMakeCache.txt" ] ||
-    cmake -S "$tree" -B "$tree/build/native" -DHORALUX_DEPS_DIR="$tree/build/deps" >/dev/null
-  [ -f "$tree/build/win32/CMakeCache.txt" ] ||
-    cmake -S "$tree" -B "$tree/build/win32" -DHORALUX_DEPS_DIR="$tree/build/deps" \
-      -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-mingw-i686.cmake" \
-      -DHORALUX_NATIVE_BUILD="$tree/build/native" >/dev/null
+  configure_kind "$tree" "$tree/build" native
+  configure_kind "$tree" "$tree/build" win32
   echo "[bench-compare] building in $tree"
   cmake --build "$tree/build/native" -j"$JOBS" --target bench_pi bench_jpeg >/dev/null
   cmake --build "$tree/build/win32" -j"$JOBS" --target HORALUX >/dev/null

@@ -9,13 +9,10 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${HORALUX_BUILD:-$ROOT/build}"
 SECONDS_EACH="${1:-30}"
 DIR="$BUILD/fuzz"
-ARGS=(-S "$ROOT" -B "$DIR" -DHORALUX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHORALUX_DEPS_DIR="$BUILD/deps")
-# Configured again whenever the options differ from the last configuration's.
-STAMP="$DIR/horalux-configure-options"
-if [ ! -f "$DIR/CMakeCache.txt" ] || [ "$(cat "$STAMP" 2>/dev/null)" != "${ARGS[*]}" ]; then
-  CC=clang CXX=clang++ cmake "${ARGS[@]}" >/dev/null
-  printf '%s' "${ARGS[*]}" >"$STAMP"
-fi
+# shellcheck source=scripts/configure.sh
+. "$ROOT/scripts/configure.sh"
+CC=clang CXX=clang++ configure_build "$ROOT" "$DIR" -DHORALUX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHORALUX_DEPS_DIR="$BUILD/deps"
 cmake --build "$DIR" -j"${HORALUX_JOBS:-$(nproc)}" >/dev/null
 status=0
 found=0
