@@ -86,13 +86,11 @@ class ReleaseLoads : public ::testing::Test {
     ASSERT_NE(module_, nullptr) << "LoadLibrary(" << ReleaseDll() << ") failed: " << GetLastError();
   }
   static int32_t Call(const char* name, intptr_t a, intptr_t b, intptr_t c, intptr_t d) {
-    using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
-    auto fn = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module_, name)));
-    if (!fn) {
+    int32_t status = INT32_MIN;
+    if (!CallExport(module_, name, &status, a, b, c, d)) {
       ADD_FAILURE() << "the release DLL has no " << name;
-      return INT32_MIN;
     }
-    return fn(a, b, c, d);
+    return status;
   }
   static intptr_t Arg(const void* p) { return reinterpret_cast<intptr_t>(p); }
 
