@@ -51,8 +51,8 @@ TestScreen::TestScreen(const ScreenOptions& options) {
     ADD_FAILURE() << "cannot make a " << options.width << " x " << options.height << " screen";
   }
   stride_ = HostRowStride(options.width, options.palette ? 1 : 3);
+  // MakeDibScreen's view covers the image; the test's window may be another size.
   HostScreen& r = screen_.record;
-  r.hwnd = hwnd;
   r.autoRedraw = 1;
   r.viewWidth = clientW;
   r.viewHeight = clientH;
