@@ -272,6 +272,13 @@ std::string WindowTextOf(HWND hwnd) {
   return text;
 }
 
+void PostKeys(HWND window, const std::vector<WPARAM>& keys) {
+  for (WPARAM key : keys) {
+    PostMessageA(window, WM_KEYDOWN, key, 0);
+    PostMessageA(window, WM_KEYUP, key, 0);
+  }
+}
+
 void PumpMessages(DWORD milliseconds) {
   const DWORD start = GetTickCount();
   do {

@@ -184,6 +184,10 @@ HWND FindThreadWindow(const char* className, const char* title = nullptr);
 // Text of a window or control.
 std::string WindowTextOf(HWND hwnd);
 
+// Posts each key's press and release to the window (a menu or a dialog),
+// in order.
+void PostKeys(HWND window, const std::vector<WPARAM>& keys);
+
 // Dispatches this thread's messages for about the given time.
 void PumpMessages(DWORD milliseconds);
 

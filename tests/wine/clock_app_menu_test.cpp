@@ -62,10 +62,7 @@ MenuRun Pick(TestScreen& screen, int item, const std::function<void(HWND)>& act 
       }
       std::vector<WPARAM> keys(item, VK_DOWN);
       keys.push_back(item == 0 ? VK_ESCAPE : VK_RETURN);
-      for (WPARAM key : keys) {
-        PostMessageA(menuWindow, WM_KEYDOWN, key, 0);
-        PostMessageA(menuWindow, WM_KEYUP, key, 0);
-      }
+      PostKeys(menuWindow, keys);
       picked = true;
       return !act;
     }

@@ -766,10 +766,7 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   EXPECT_EQ(place.left, at.x);
   EXPECT_EQ(place.top, at.y);
   // Exit is the sixth item; the separator is skipped.
-  for (WPARAM key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
-    PostMessageA(menu, WM_KEYDOWN, key, 0);
-    PostMessageA(menu, WM_KEYUP, key, 0);
-  }
+  PostKeys(menu, {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN});
   const DWORD start = GetTickCount();
   const AppRun run = app.Wait();
   EXPECT_EQ(run.exitCode, 0u) << run.output;
@@ -825,10 +822,7 @@ TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
     PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
     HWND menu = ShownMenu(window);
     ASSERT_TRUE(menu) << "no menu";
-    for (WPARAM key : {VK_DOWN, VK_RETURN}) {  // Alarm Setting...
-      PostMessageA(menu, WM_KEYDOWN, key, 0);
-      PostMessageA(menu, WM_KEYUP, key, 0);
-    }
+    PostKeys(menu, {VK_DOWN, VK_RETURN});  // Alarm Setting...
     HWND dialog = ShownDialog(window, kHour);
     ASSERT_TRUE(dialog) << "no alarm dialog";
     EXPECT_EQ(WindowTextOf(dialog), "Alarm Setting.");

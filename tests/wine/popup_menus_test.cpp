@@ -111,10 +111,7 @@ ModalScript::Step PressKeys(std::vector<WPARAM> keys, HWND* menuWindow = nullptr
     HWND menu = FindThreadWindow("#32768");
     if (!menu || !IsWindowVisible(menu)) return false;
     if (menuWindow) *menuWindow = menu;
-    for (WPARAM key : keys) {
-      PostMessageA(menu, WM_KEYDOWN, key, 0);
-      PostMessageA(menu, WM_KEYUP, key, 0);
-    }
+    PostKeys(menu, keys);
     return true;
   };
 }
