@@ -29,11 +29,7 @@ ScriptVarView ViewOfSimVar(SimVar* var) {
 }
 
 size_t SimVarBytes(const SimVar& var) {
-  ScriptVarView view;
-  view.type = var.type;
-  view.dim1 = var.dim1;
-  view.dim2 = var.dim2;
-  return ScriptVarBytes(view);
+  return ScriptVarBytes(ScriptVarView{var.type, var.dim1, var.dim2, nullptr});
 }
 
 void SetVarString(SimVar* var, size_t index, const std::string& text) {
