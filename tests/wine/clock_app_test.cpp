@@ -731,12 +731,26 @@ TEST(ClockApp, LeftButtonOnTheClockDragsTheWindow) {
   EXPECT_EQ(app.Wait().exitCode, 0u);
 }
 
-BOOL CALLBACK FindMenuWindow(HWND hwnd, LPARAM lp) {
+struct WindowSearch {
+  const char* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisibleOfClass(HWND hwnd, LPARAM lp) {
+  auto* search = reinterpret_cast<WindowSearch*>(lp);
   char className[16] = {};
   GetClassNameA(hwnd, className, sizeof className);
-  if (std::string(className) != "#32768" || !IsWindowVisible(hwnd)) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = hwnd;
+  if (std::string(className) != search->className || !IsWindowVisible(hwnd)) return TRUE;
+  search->found = hwnd;
   return FALSE;
+}
+
+// A visible top-level window of the class on the thread (another process's
+// too), or nullptr.
+HWND VisibleThreadWindow(DWORD thread, const char* className) {
+  WindowSearch search{className, nullptr};
+  EnumThreadWindows(thread, FindVisibleOfClass, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 // The popup menu the window's thread shows, once it is up; nullptr if none
@@ -745,10 +759,19 @@ HWND ShownMenu(HWND window) {
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   HWND menu = nullptr;
   for (int i = 0; i < 250 && !menu; ++i) {
-    EnumThreadWindows(thread, FindMenuWindow, reinterpret_cast<LPARAM>(&menu));
+    menu = VisibleThreadWindow(thread, "#32768");
     if (!menu) Sleep(20);
   }
   return menu;
+}
+
+// A right click at the client point *at (left as the screen point it is):
+// the menu it opens, as ShownMenu finds it.
+HWND RightClickMenu(HWND window, POINT* at) {
+  ClientToScreen(window, at);
+  // What a right click's button-up makes of it.
+  PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at->x, at->y));
+  return ShownMenu(window);
 }
 
 TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
@@ -756,10 +779,7 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   HWND window = app.Window();
   ASSERT_TRUE(window) << app.Wait().output;
   POINT at{100, 90};
-  ClientToScreen(window, &at);
-  // What a right click's button-up makes of it.
-  PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
-  HWND menu = ShownMenu(window);
+  HWND menu = RightClickMenu(window, &at);
   ASSERT_TRUE(menu) << "no menu";
   RECT place{};
   GetWindowRect(menu, &place);
@@ -773,14 +793,6 @@ TEST(ClockApp, RightClickOpensTheMenuAtTheMouseAndExitCloses) {
   EXPECT_LT(GetTickCount() - start, 10000u) << "closed by --seconds, not by Exit";
 }
 
-BOOL CALLBACK FindDialogWindow(HWND hwnd, LPARAM lp) {
-  char className[16] = {};
-  GetClassNameA(hwnd, className, sizeof className);
-  if (std::string(className) != "#32770" || !IsWindowVisible(hwnd)) return TRUE;
-  *reinterpret_cast<HWND*>(lp) = hwnd;
-  return FALSE;
-}
-
 // The dialog the window's thread shows, once it is up with its controls;
 // nullptr if none comes within 5 s.
 HWND ShownDialog(HWND window, int control) {
@@ -788,8 +800,7 @@ HWND ShownDialog(HWND window, int control) {
   HWND dialog = nullptr;
   for (int i = 0; i < 250 && !(dialog && GetDlgItem(dialog, control)); ++i) {
     if (i > 0) Sleep(20);
-    dialog = nullptr;
-    EnumThreadWindows(thread, FindDialogWindow, reinterpret_cast<LPARAM>(&dialog));
+    dialog = VisibleThreadWindow(thread, "#32770");
   }
   return dialog && GetDlgItem(dialog, control) ? dialog : nullptr;
 }
@@ -818,9 +829,7 @@ TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
     HWND window = app.Window();
     ASSERT_TRUE(window) << app.Wait().output;
     POINT at{60, 60};
-    ClientToScreen(window, &at);
-    PostMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window), MAKELPARAM(at.x, at.y));
-    HWND menu = ShownMenu(window);
+    HWND menu = RightClickMenu(window, &at);
     ASSERT_TRUE(menu) << "no menu";
     PostKeys(menu, {VK_DOWN, VK_RETURN});  // Alarm Setting...
     HWND dialog = ShownDialog(window, kHour);
