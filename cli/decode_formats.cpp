@@ -29,14 +29,10 @@ void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
 
 void RecordPiPalette(void* context, const uint8_t* rgb) { RecordPalette(context, 256, rgb); }
 
-std::vector<uint8_t> FirstBytes(const std::string& path, size_t count, long offset = 0) {
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
   std::vector<uint8_t> bytes(count);
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return {};
-  if (offset > 0 && std::fseek(f, offset, SEEK_SET) != 0) {
-    std::fclose(f);
-    return {};
-  }
   bytes.resize(std::fread(bytes.data(), 1, count, f));
   std::fclose(f);
   return bytes;
