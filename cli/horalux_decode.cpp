@@ -344,14 +344,10 @@ bool OpenInput(const std::string& name, Input* in, std::string* problem) {
 }
 
 std::string FirstBytesText(const std::string& path) {
-  unsigned char b[4] = {};
-  FILE* f = std::fopen(path.c_str(), "rb");
-  size_t got = f ? std::fread(b, 1, sizeof b, f) : 0;
-  if (f) std::fclose(f);
   std::string text;
   char hex[4];
-  for (size_t i = 0; i < got; ++i) {
-    std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", b[i]);
+  for (uint8_t b : FirstBytes(path, 4)) {
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
     text += hex;
   }
   return text;
