@@ -62,24 +62,7 @@ std::vector<uint8_t> PngOf(const Rgb& p) {
   return out;
 }
 
-std::vector<uint8_t> BmpOf(const Rgb& p, uint16_t bits) {
-  BmpImage b;
-  b.width = p.width;
-  b.height = p.height;
-  b.bitCount = bits;
-  for (size_t i = 0; i < p.rgb.size(); i += 3) {
-    const uint32_t c = uint32_t{p.rgb[i]} << 16 | uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2];
-    if (bits > 8) {
-      b.pixels.push_back(c);
-      continue;
-    }
-    size_t k = 0;
-    while (k < b.table.size() && b.table[k] != c) ++k;
-    if (k == b.table.size()) b.table.push_back(c);
-    b.pixels.push_back(static_cast<uint32_t>(k));
-  }
-  return WriteBmp(b);
-}
+std::vector<uint8_t> BmpOf(const Rgb& p, uint16_t bits) { return WriteBmpOfRgb(p.width, p.height, p.rgb, bits); }
 
 struct Loaded {
   int32_t status = -99;
