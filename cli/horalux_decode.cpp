@@ -175,13 +175,6 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
 }
 
 // --- Names and places -------------------------------------------------------------
-// pic.pi -> pic.png, beside the input or in dir.
-std::string OutputNameFor(const std::string& input, const std::string& dir) {
-  const std::string base = Stem(input) + ".png";
-  if (!dir.empty()) return dir.back() == '/' ? dir + base : dir + "/" + base;
-  return input.find('/') == std::string::npos ? base : DirName(input) + "/" + base;
-}
-
 struct Job {
   std::string input;
   std::string png, raw, paletteOut;
@@ -226,7 +219,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         *error = "standard input has no name to give its PNG in -o DIR: use --png FILE";
         return false;
       }
-      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir);
+      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir, ".png");
     }
     jobs->push_back(job);
   }

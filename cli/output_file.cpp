@@ -40,6 +40,12 @@ std::string Stem(const std::string& path) {
   return base;
 }
 
+std::string OutputNameFor(const std::string& input, const std::string& dir, const std::string& extension) {
+  const std::string base = Stem(input) + extension;
+  if (!dir.empty()) return dir.back() == '/' ? dir + base : dir + "/" + base;
+  return input.find('/') == std::string::npos ? base : DirName(input) + "/" + base;
+}
+
 namespace {
 // The path with its folder resolved, for comparing names that are not files yet.
 std::string Canonical(const std::string& path) {
