@@ -4,6 +4,7 @@
 // what the tool learns from a file's header alone before any loader runs.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hostemu/sim_screen.h"
 
@@ -18,6 +19,9 @@ struct LoaderArguments {
 
 PictureFormat FormatByName(const std::string& name);
 const char* FormatName(PictureFormat format);
+// Up to count bytes from the start of the file; none when it cannot be read.
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t count);
+
 // The format the file's first bytes name; kUnknown when none fits.
 PictureFormat SniffFormat(const std::string& path);
 

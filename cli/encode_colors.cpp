@@ -87,7 +87,6 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   }
   out->usedColors = count;
   out->quantised = true;
-  out->quantiserError = liq_get_remapping_error(result.get());
   return "";
 }
 }  // namespace
@@ -97,7 +96,6 @@ std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dit
   out->height = picture.height;
   out->colorCount = colorCount;
   out->quantised = false;
-  out->quantiserError = 0;
   try {
     out->indices.assign(static_cast<size_t>(picture.width) * picture.height, 0);
     out->palette.assign(3 * static_cast<size_t>(colorCount), 0);

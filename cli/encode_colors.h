@@ -15,7 +15,6 @@ struct IndexedPicture {
   std::vector<uint8_t> palette;  // 3 x colorCount, red, green, blue; unused entries black
   int32_t usedColors = 0;        // distinct colours in the picture, or the quantiser's palette size
   bool quantised = false;
-  double quantiserError = 0;     // libimagequant's remapping error, when quantised
 };
 
 // colorCount is 16 or 256. A picture with at most that many colours keeps

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,13 +175,6 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
 }
 
 // --- Names and places -------------------------------------------------------------
-// pic.pi -> pic.png, beside the input or in dir.
-std::string OutputNameFor(const std::string& input, const std::string& dir) {
-  const std::string base = Stem(input) + ".png";
-  if (!dir.empty()) return dir.back() == '/' ? dir + base : dir + "/" + base;
-  return input.find('/') == std::string::npos ? base : DirName(input) + "/" + base;
-}
-
 struct Job {
   std::string input;
   std::string png, raw, paletteOut;
@@ -227,7 +219,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         *error = "standard input has no name to give its PNG in -o DIR: use --png FILE";
         return false;
       }
-      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir);
+      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir, ".png");
     }
     jobs->push_back(job);
   }
@@ -344,14 +336,10 @@ bool OpenInput(const std::string& name, Input* in, std::string* problem) {
 }
 
 std::string FirstBytesText(const std::string& path) {
-  unsigned char b[4] = {};
-  FILE* f = std::fopen(path.c_str(), "rb");
-  size_t got = f ? std::fread(b, 1, sizeof b, f) : 0;
-  if (f) std::fclose(f);
   std::string text;
   char hex[4];
-  for (size_t i = 0; i < got; ++i) {
-    std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", b[i]);
+  for (uint8_t b : FirstBytes(path, 4)) {
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
     text += hex;
   }
   return text;

@@ -145,7 +145,7 @@ int Run(const Options& o) {
   }
   std::vector<std::string> outputs;
   for (const std::string& input : o.inputs) {
-    std::string out = toDirectory ? o.output + "/" + Stem(input) + ".pi" : o.output;
+    std::string out = toDirectory ? OutputNameFor(input, o.output, ".pi") : o.output;
     for (const std::string& earlier : outputs) {
       if (earlier == out) {
         std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",

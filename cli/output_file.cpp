@@ -20,14 +20,6 @@ void RemovePendingAndDie(int signal) {
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
-
-void SetPending(bool set) {
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
-  pendingSet = set ? 1 : 0;
-  sigprocmask(SIG_SETMASK, &old, nullptr);
-}
 }  // namespace
 
 std::string DirName(const std::string& path) {
@@ -46,6 +38,12 @@ std::string Stem(const std::string& path) {
   const size_t dot = base.find_last_of('.');
   if (dot != std::string::npos && dot > 0) base.resize(dot);
   return base;
+}
+
+std::string OutputNameFor(const std::string& input, const std::string& dir, const std::string& extension) {
+  const std::string base = Stem(input) + extension;
+  if (!dir.empty()) return dir.back() == '/' ? dir + base : dir + "/" + base;
+  return input.find('/') == std::string::npos ? base : DirName(input) + "/" + base;
 }
 
 namespace {
@@ -117,7 +115,9 @@ std::string WriteOutput(const std::string& target, const Writer& write) {
   }
   if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
   if (!error.empty()) ::unlink(temp.c_str());
-  SetPending(false);
+  // A plain store is enough: a signal arriving before it finds the
+  // temporary file already renamed or removed, and its unlink does nothing.
+  pendingSet = 0;
   return error.empty() ? error : "cannot write " + target + ": " + error;
 }
 

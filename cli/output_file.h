@@ -9,6 +9,9 @@ std::string DirName(const std::string& path);
 std::string BaseName(const std::string& path);
 // The base name without its last extension (a leading dot is kept).
 std::string Stem(const std::string& path);
+// input's stem with extension: in dir, or beside input when dir is empty
+// (pic.pi -> pic.png).
+std::string OutputNameFor(const std::string& input, const std::string& dir, const std::string& extension);
 
 // Whether writing out would replace the file in: the same name, or another
 // name of the same file.

@@ -13,13 +13,11 @@ struct WriteState {
   int32_t rows;
 };
 
-// libpng keeps no user pointer for the status callback apart from the io
-// pointer, so the one write in progress is remembered here.
-const WriteState* writeInProgress = nullptr;
-
-void RowWritten(png_structp, png_uint_32 row, int) {
-  const WriteState* state = writeInProgress;
-  if (state && state->settings->progress && (row % 64 == 0 || static_cast<int32_t>(row) == state->rows)) {
+// The write's state rides in libpng's error pointer, which the error
+// handlers below have no use for.
+void RowWritten(png_structp png, png_uint_32 row, int) {
+  const auto* state = static_cast<const WriteState*>(png_get_error_ptr(png));
+  if (state->settings->progress && (row % 64 == 0 || static_cast<int32_t>(row) == state->rows)) {
     state->settings->progress(static_cast<int32_t>(row), state->rows);
   }
 }
@@ -30,8 +28,9 @@ void PngWarning(png_structp, png_const_charp) {}
 
 // libpng reports fatal errors by longjmp; everything it needs lives in this
 // plain frame so no C++ destructor is skipped.
-bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& rows, int level) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& rows, const WriteState& state) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, const_cast<WriteState*>(&state), PngError,
+                                            PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -39,7 +38,7 @@ bool WritePng(FILE* out, const SimScreen& screen, const std::vector<png_bytep>& 
     return false;
   }
   png_init_io(png, out);
-  png_set_compression_level(png, level);
+  png_set_compression_level(png, state.settings->level);
   png_set_write_status_fn(png, RowWritten);
   // Full colour: the "up" filter alone instead of trying all five on every
   // row. On photos and on flat or dithered pictures it gave smaller files at
@@ -79,12 +78,9 @@ std::string WriteScreenPng(const SimScreen& screen, FILE* out, const PngSettings
     rows[static_cast<size_t>(y)] = const_cast<png_bytep>(screen.pixels.data()) +
                                    static_cast<size_t>(screen.height - 1 - y) * static_cast<size_t>(stride);
   }
-  WriteState state{&settings, screen.height};
-  writeInProgress = &state;
   errno = 0;
-  bool ok = WritePng(out, screen, rows, settings.level);
+  bool ok = WritePng(out, screen, rows, WriteState{&settings, screen.height});
   if (ok) ok = std::fflush(out) == 0;
-  writeInProgress = nullptr;
   if (ok && !std::ferror(out)) return std::string();
   // A failed write leaves its reason in errno (libpng only stops on it).
   return errno != 0 ? std::string(std::strerror(errno)) : std::string("the PNG library failed");

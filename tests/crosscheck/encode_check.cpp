@@ -37,25 +37,6 @@ std::vector<uint8_t> FewColours(int w, int h, int colours) {
   return rgb;
 }
 
-std::vector<uint8_t> Bmp(int w, int h, const std::vector<uint8_t>& rgb, uint16_t bits) {
-  BmpImage b;
-  b.width = w;
-  b.height = h;
-  b.bitCount = bits;
-  for (size_t i = 0; i < rgb.size(); i += 3) {
-    const uint32_t c = uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
-    if (bits > 8) {
-      b.pixels.push_back(c);
-      continue;
-    }
-    size_t k = 0;
-    while (k < b.table.size() && b.table[k] != c) ++k;
-    if (k == b.table.size()) b.table.push_back(c);
-    b.pixels.push_back(static_cast<uint32_t>(k));
-  }
-  return WriteBmp(b);
-}
-
 std::vector<uint8_t> Ppm(int w, int h, const std::vector<uint8_t>& rgb) {
   const std::string head = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
   std::vector<uint8_t> out(head.begin(), head.end());
@@ -68,7 +49,7 @@ std::vector<Case> Cases() {
   auto add = [&](const std::string& name, const std::string& ext, const std::string& options, bool exact, int w,
                  int h, const std::vector<uint8_t>& rgb) {
     Case c{name, name + "." + ext, options, exact, w, h, rgb, {}};
-    c.file = ext == "ppm" ? Ppm(w, h, rgb) : Bmp(w, h, rgb, ext == "bmp" ? 8 : 24);
+    c.file = ext == "ppm" ? Ppm(w, h, rgb) : WriteBmpOfRgb(w, h, rgb, ext == "bmp" ? 8 : 24);
     cases.push_back(c);
   };
   add("few16", "bmp", "", true, 97, 41, FewColours(97, 41, 11));

@@ -22,43 +22,23 @@
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
+#include "tests/native/tool_test_support.h"
 
 namespace {
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-};
-
-class DecodeTool : public ::testing::Test {
+class DecodeTool : public ToolScratchTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/horalux-decode-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::string path = dir_ + "/" + name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
   RunResult Run(const std::string& args) { return Shell(std::string(HORALUX_DECODE_TOOL) + " " + args + " 2>&1"); }
 
   // A shell command line; TOOL stands for the tool. Its standard output is read.
   RunResult Shell(std::string command) {
     for (size_t at; (at = command.find("TOOL")) != std::string::npos;) command.replace(at, 4, HORALUX_DECODE_TOOL);
-    RunResult r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p)) r.out += buffer;
-    int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommand(command);
   }
 
   bool Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
@@ -74,13 +54,6 @@ class DecodeTool : public ::testing::Test {
     }
     return found;
   }
-
-  static std::vector<uint8_t> ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::string dir_;
 };
 
 // A PNG read back as 8-bit RGB rows top-down (palette PNGs expanded).

@@ -18,6 +18,7 @@
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_pictures.h"
 #include "tests/native/pi_test_files.h"
+#include "tests/native/tool_test_support.h"
 
 namespace {
 struct Rgb {
@@ -61,24 +62,7 @@ std::vector<uint8_t> PngOf(const Rgb& p) {
   return out;
 }
 
-std::vector<uint8_t> BmpOf(const Rgb& p, uint16_t bits) {
-  BmpImage b;
-  b.width = p.width;
-  b.height = p.height;
-  b.bitCount = bits;
-  for (size_t i = 0; i < p.rgb.size(); i += 3) {
-    const uint32_t c = uint32_t{p.rgb[i]} << 16 | uint32_t{p.rgb[i + 1]} << 8 | p.rgb[i + 2];
-    if (bits > 8) {
-      b.pixels.push_back(c);
-      continue;
-    }
-    size_t k = 0;
-    while (k < b.table.size() && b.table[k] != c) ++k;
-    if (k == b.table.size()) b.table.push_back(c);
-    b.pixels.push_back(static_cast<uint32_t>(k));
-  }
-  return WriteBmp(b);
-}
+std::vector<uint8_t> BmpOf(const Rgb& p, uint16_t bits) { return WriteBmpOfRgb(p.width, p.height, p.rgb, bits); }
 
 struct Loaded {
   int32_t status = -99;
@@ -115,25 +99,8 @@ double MeanSquaredError(const Rgb& a, const Rgb& b) {
   return sum / static_cast<double>(a.rgb.size());
 }
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-};
-
 RunResult RunTool(const std::string& args) {
-  RunResult r;
-  FILE* p = popen((std::string(HORALUX_ENCODE_TOOL) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, p)) r.out += buffer;
-  const int status = pclose(p);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return RunCommand(std::string(HORALUX_ENCODE_TOOL) + " " + args + " 2>&1");
 }
 
 // Names in a folder that are left-over temporary files (".NAME.XXXXXX").
@@ -149,23 +116,16 @@ int TemporaryFiles(const std::string& dir) {
   return count;
 }
 
-class EncodeTool : public ::testing::Test {
+class EncodeTool : public ToolScratchTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/horalux-encode-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
   void TearDown() override {
     EXPECT_EQ(TemporaryFiles(dir_), 0);
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    ToolScratchTest::TearDown();
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     PiWriteFile(Path(name), bytes);
     return Path(name);
   }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
 };
 
 // The error the tool reports for its quantised picture, from its line.
