@@ -220,7 +220,7 @@ TEST(PiLoad, FlagsPlaceTheImageAndDecideTheRefresh) {
     int wrong = 0;
     for (int y = 0; y < kPiFlagsScreenH; ++y) {
       for (int x = 0; x < kPiFlagsScreenW; ++x) {
-        bool inside = x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
+        bool inside = PiFlagsPlacedAt(c, x, y);
         uint8_t want = inside ? picture.indices[static_cast<size_t>(y - c.y0) * kPiFlagsImageW + (x - c.x0)] : 0;
         wrong += *screen.Pixel(x, y) != want;
       }
