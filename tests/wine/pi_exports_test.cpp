@@ -15,12 +15,8 @@
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using pi_cases::Bytes;
+using pi_cases::operator+;
 
 Bytes PictureFile(const PiPicture& picture, const Bytes& palette, const PiHeaderOptions& header = {}) {
   return PiEncodeFile(picture, palette, header);
