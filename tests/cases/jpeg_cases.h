@@ -4,8 +4,11 @@
 // (tests/wine/jpeg_test.cpp): one table, run in both layers. The Wine tests
 // add what only the glue shows: real DIB screens, the files given back to
 // other openers, the variable checks.
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,28 @@ inline void JpegExpectedBgr(const JpegReference& ref, int ix, int iy, uint8_t bg
     bgr[1] = s[1];
     bgr[2] = s[0];
   }
+}
+
+// Whether a screen of w x h pixels shows the reference decode's first rows
+// placed at (x0, y0) and the byte `untouched` everywhere else; Screen's
+// Pixel(x, y) gives a pixel's blue, green, red.
+template <typename Screen>
+::testing::AssertionResult JpegScreenShowsReference(Screen& screen, int w, int h, int x0, int y0,
+                                                    const JpegReference& ref, int rows, uint8_t untouched) {
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* p = screen.Pixel(x, y);
+      int ix = x - x0, iy = y - y0;
+      uint8_t want[3] = {untouched, untouched, untouched};
+      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) JpegExpectedBgr(ref, ix, iy, want);
+      if (std::memcmp(p, want, 3) != 0) {
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
+               << int(p[2]) << ", want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
 }
 
 // The option word's low four bits choose the inverse DCT.

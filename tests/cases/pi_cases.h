@@ -148,6 +148,11 @@ inline const std::vector<PiFlagsCase>& PiFlagsCases() {
   return cases;
 }
 
+// Whether screen pixel (x, y) shows picture pixel (x - x0, y - y0).
+inline bool PiFlagsPlacedAt(const PiFlagsCase& c, int32_t x, int32_t y) {
+  return x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
+}
+
 // Its picture: never index 0, so that every placed pixel shows.
 inline PiPicture PiFlagsPicture() {
   PiPicture picture = PiMakePicture(PiPattern::kNoise, kPiFlagsImageW, kPiFlagsImageH, 16, 5);

@@ -44,16 +44,7 @@ TEST(FileReader, ReadsInRequestsUntilTheEnd) {
     ScratchFile scratch(bytes);
     FileHandle file;
     ASSERT_TRUE(FileOpenRead(scratch.path().c_str(), &file)) << c.what;
-    std::vector<uint8_t> buffer(c.request);
-    for (uint32_t at = 0; at < c.fileBytes; at += c.request) {
-      const uint32_t want = c.fileBytes - at < c.request ? c.fileBytes - at : c.request;
-      ASSERT_EQ(FileRead(&file, buffer.data(), c.request), want) << c.what << " at " << at;
-      EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + want),
-                std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + want)) << c.what << " at " << at;
-    }
-    bool failed = true;
-    EXPECT_EQ(FileRead(&file, buffer.data(), c.request, &failed), 0u) << c.what << ": nothing after the end";
-    EXPECT_FALSE(failed) << c.what << ": the end of a file is no failure";
+    ASSERT_NO_FATAL_FAILURE(ExpectReadsInRequests(c, bytes, &file));
     EXPECT_TRUE(FileClose(&file)) << c.what;
     EXPECT_FALSE(file.IsOpen()) << c.what;
   }

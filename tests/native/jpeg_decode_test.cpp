@@ -80,20 +80,7 @@ struct FakeScreen {
 // reference's colour (blue, green, red), everywhere else it is untouched.
 ::testing::AssertionResult ShowsReference(const FakeScreen& screen, int x0, int y0,
                                           const JpegReference& ref, int rows) {
-  for (int y = 0; y < screen.height; ++y) {
-    for (int x = 0; x < screen.width; ++x) {
-      const uint8_t* p = screen.Pixel(x, y);
-      int ix = x - x0, iy = y - y0;
-      uint8_t want[3] = {kUntouched, kUntouched, kUntouched};
-      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) JpegExpectedBgr(ref, ix, iy, want);
-      if (std::memcmp(p, want, 3) != 0) {
-        return ::testing::AssertionFailure()
-               << "pixel (" << x << ", " << y << ") is " << int(p[0]) << "," << int(p[1]) << ","
-               << int(p[2]) << ", want " << int(want[0]) << "," << int(want[1]) << "," << int(want[2]);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return JpegScreenShowsReference(screen, screen.width, screen.height, x0, y0, ref, rows, kUntouched);
 }
 
 // The row padding of a host screen stays as it was.

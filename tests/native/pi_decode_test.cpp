@@ -427,7 +427,7 @@ TEST(PiLoad, FlagsPlaceAndRefresh) {
     int wrong = 0, outside = 0;
     for (int32_t y = 0; y < kPiFlagsScreenH; ++y) {
       for (int32_t x = 0; x < kPiFlagsScreenW; ++x) {
-        bool inside = x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
+        bool inside = PiFlagsPlacedAt(c, x, y);
         uint8_t v = *screen.At(x, y);
         if (inside && v != picture.indices[static_cast<size_t>(y - c.y0) * kPiFlagsImageW + (x - c.x0)]) ++wrong;
         if (!inside && v != 0) ++outside;

@@ -8,51 +8,16 @@
 #include <string>
 
 #include "image/pi_header.h"
+#include "tests/cases/pi_encode_cases.h"
 #include "tests/fixtures/pi_pictures.h"
 #include "tests/native/pi_test_files.h"
 
 namespace {
-enum class Kind { kNoise, kMosaic, kPhoto, kDrawing, kSolid };
-
-struct Case {
-  Kind kind;
-  int32_t colors;
-  int32_t width;
-  int32_t height;
-};
-
-PiPicture MakeCase(const Case& c, std::vector<uint8_t>* palette) {
-  const uint32_t seed = static_cast<uint32_t>(c.width * 131 + c.height);
-  *palette = PiRandomPalette(c.colors, seed);
-  switch (c.kind) {
-    case Kind::kNoise: return PiMakePicture(PiPattern::kNoise, c.width, c.height, c.colors, seed);
-    case Kind::kMosaic: return PiMakePicture(PiPattern::kMosaic, c.width, c.height, c.colors, seed);
-    case Kind::kPhoto: return PiPhotoPicture(c.width, c.height, c.colors, seed, palette);
-    case Kind::kDrawing: {
-      PiPicture p = PiDrawingPicture(c.width, c.height, seed);
-      p.colorCount = c.colors;
-      return p;
-    }
-    case Kind::kSolid: break;
-  }
-  PiPicture p;
-  p.width = c.width;
-  p.height = c.height;
-  p.colorCount = c.colors;
-  p.indices.assign(static_cast<size_t>(c.width) * c.height, static_cast<uint8_t>(c.colors - 1));
-  return p;
-}
+using Kind = PiEncodeKind;
+using Case = PiEncodeCase;
 
 PiEncodeRequest RequestOf(const PiPicture& p, const std::vector<uint8_t>& palette, PiParse parse) {
-  PiEncodeRequest r;
-  r.indices = p.indices.data();
-  r.width = p.width;
-  r.height = p.height;
-  r.colorCount = p.colorCount;
-  r.palette = palette.data();
-  r.comment = "round trip";
-  r.parse = parse;
-  return r;
+  return PiEncodeRequestOf(p, palette, parse, "round trip");
 }
 
 // Loads a file into a palette screen of the picture's size and compares.
@@ -80,7 +45,7 @@ class PiEncodeRoundTrip : public ::testing::TestWithParam<Case> {};
 TEST_P(PiEncodeRoundTrip, BothParsesLoadBackExactly) {
   const Case& c = GetParam();
   std::vector<uint8_t> palette;
-  const PiPicture p = MakeCase(c, &palette);
+  const PiPicture p = PiEncodeCasePicture(c, static_cast<uint32_t>(c.width * 131 + c.height), &palette);
   PiScratch scratch;
   size_t sizes[2] = {};
   for (PiParse parse : {PiParse::kOptimal, PiParse::kGreedy}) {

@@ -10,22 +10,11 @@
 #include "tests/native/pi_test_files.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-// A header with a 16-colour palette and width 640, height 400.
-Bytes Header(const PiHeaderOptions& options = {}) {
-  return PiEncodeHeader(640, 400, 16, PiRandomPalette(16, 3), options);
-}
-PiHeaderOptions Comment(const std::string& text) {
-  PiHeaderOptions options;
-  options.comment = text;
-  return options;
-}
+// The header builders of the shared cases: width 640, height 400, 16 colours.
+using pi_cases::Bytes;
+using pi_cases::Comment;
+using pi_cases::Header;
+using pi_cases::operator+;
 
 TEST(PiParseHeader, Cases) {
   for (const PiHeaderCase& c : PiHeaderCases()) {

@@ -10,8 +10,6 @@
 #include "tests/cases/file_reader_cases.h"
 
 namespace {
-std::vector<uint8_t> Pattern(size_t n) { return FileReadPattern(static_cast<uint32_t>(n)); }
-
 TEST(FileReader, ReadsRequestsUntilTheEnd) {
   for (const FileReadCase& c : FileReadCases()) {
     TempDir dir;
@@ -19,18 +17,11 @@ TEST(FileReader, ReadsRequestsUntilTheEnd) {
     std::string path = dir.Write("data.bin", bytes);
     FileHandle file;
     ASSERT_TRUE(FileOpenRead(path.c_str(), &file)) << c.what;
-    std::vector<uint8_t> buffer(c.request);
-    for (uint32_t at = 0; at < c.fileBytes; at += c.request) {
-      const uint32_t want = c.fileBytes - at < c.request ? c.fileBytes - at : c.request;
-      ASSERT_EQ(FileRead(&file, buffer.data(), c.request), want) << c.what << " at " << at;
-      EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + want),
-                std::vector<uint8_t>(bytes.begin() + at, bytes.begin() + at + want)) << c.what << " at " << at;
-    }
-    bool failed = true;
-    EXPECT_EQ(FileRead(&file, buffer.data(), c.request, &failed), 0u) << c.what;
-    EXPECT_FALSE(failed) << c.what << ": the end of a file is no failure";
+    ASSERT_NO_FATAL_FAILURE(ExpectReadsInRequests(c, bytes, &file));
     EXPECT_TRUE(FileClose(&file)) << c.what;
-    EXPECT_EQ(FileRead(&file, buffer.data(), 1, &failed), 0u);
+    uint8_t byte = 0;
+    bool failed = false;
+    EXPECT_EQ(FileRead(&file, &byte, 1, &failed), 0u);
     EXPECT_TRUE(failed) << c.what << ": a closed handle cannot be read";
     EXPECT_FALSE(file.IsOpen());
   }
@@ -38,7 +29,7 @@ TEST(FileReader, ReadsRequestsUntilTheEnd) {
 
 TEST(FileReader, SharesTheFileWithNobodyWhileOpen) {
   TempDir dir;
-  std::string path = dir.Write("data.bin", Pattern(16));
+  std::string path = dir.Write("data.bin", FileReadPattern(16));
   FileHandle file;
   ASSERT_TRUE(FileOpenRead(path.c_str(), &file));
   HANDLE other = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -64,7 +55,7 @@ TEST(FileReader, OpensOnlyExistingFiles) {
 
 TEST(FileReader, OpensReadOnlyAndHiddenFiles) {
   TempDir dir;
-  std::string path = dir.Write("locked.bin", Pattern(4));
+  std::string path = dir.Write("locked.bin", FileReadPattern(4));
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
   FileHandle file;
   ASSERT_TRUE(FileOpenRead(path.c_str(), &file));

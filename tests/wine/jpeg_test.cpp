@@ -31,22 +31,8 @@ bool OpensExclusively(const std::string& path) {
 }
 
 ::testing::AssertionResult ShowsReference(TestScreen& screen, int x0, int y0, const JpegReference& ref) {
-  for (int y = 0; y < screen.height(); ++y) {
-    for (int x = 0; x < screen.width(); ++x) {
-      const uint8_t* p = screen.Pixel(x, y);
-      int ix = x - x0, iy = y - y0;
-      uint8_t want[3] = {kUntouched, kUntouched, kUntouched};
-      if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height) JpegExpectedBgr(ref, ix, iy, want);
-      if (std::memcmp(p, want, 3) != 0) {
-        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(p[0]) << ","
-                                             << int(p[1]) << "," << int(p[2]) << ", want " << int(want[0])
-                                             << "," << int(want[1]) << "," << int(want[2]);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
+  return JpegScreenShowsReference(screen, screen.width(), screen.height(), x0, y0, ref, ref.height, kUntouched);
 }
-
 
 TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
   TempDir dir;

@@ -15,12 +15,8 @@
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
-using Bytes = std::vector<uint8_t>;
-
-Bytes operator+(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
+using pi_cases::Bytes;
+using pi_cases::operator+;
 
 Bytes PictureFile(const PiPicture& picture, const Bytes& palette, const PiHeaderOptions& header = {}) {
   return PiEncodeFile(picture, palette, header);
@@ -220,7 +216,7 @@ TEST(PiLoad, FlagsPlaceTheImageAndDecideTheRefresh) {
     int wrong = 0;
     for (int y = 0; y < kPiFlagsScreenH; ++y) {
       for (int x = 0; x < kPiFlagsScreenW; ++x) {
-        bool inside = x >= c.x0 && x < c.x0 + kPiFlagsImageW && y >= c.y0 && y < c.y0 + kPiFlagsImageH;
+        bool inside = PiFlagsPlacedAt(c, x, y);
         uint8_t want = inside ? picture.indices[static_cast<size_t>(y - c.y0) * kPiFlagsImageW + (x - c.x0)] : 0;
         wrong += *screen.Pixel(x, y) != want;
       }
