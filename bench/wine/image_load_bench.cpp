@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "testhost/test_host.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -59,26 +57,7 @@ bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 // libjpeg alone, as the native bench does it: rows straight into one buffer.
 int32_t BareJpegDecode(const char* path) {
   static std::vector<uint8_t> rgb(static_cast<size_t>(kJpegWidth) * 3 * kJpegHeight);
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return -1;
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    int count = cinfo.rec_outbuf_height < 16 ? cinfo.rec_outbuf_height : 16;
-    for (int i = 0; i < count; ++i) rows[i] = rgb.data() + (cinfo.output_scanline + i) * rowBytes;
-    jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(file);
-  return 0;
+  return DecodeJpegFilePlain(path, rgb.data());
 }
 
 struct Case {
