@@ -487,6 +487,28 @@ struct Emission {
   PiEncodeStats stats;
 };
 
+// The three writes both parses make, each counted in the stats.
+void EmitCopy(Emission& e, int32_t code, uint32_t pairs) {
+  PutCode(e.bits, kPiPositionCodes[code]);
+  PutLength(e.bits, pairs);
+  e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
+  ++e.stats.copies;
+}
+
+// The position code g of the last copy again: a literal run starts.
+void EmitRunStart(Emission& e, int32_t g) {
+  PutCode(e.bits, kPiPositionCodes[g]);
+  e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
+  ++e.stats.literalRuns;
+}
+
+void EmitLiteralPair(Emission& e, const Picture& p, int64_t i) {
+  const uint64_t before = e.bits.count;
+  PutLiteralPair(e.bits, e.lists, p, i);
+  e.stats.colorBits += e.bits.count - before;
+  ++e.stats.literalPairs;
+}
+
 void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std::vector<uint16_t>* lit,
                          int64_t i, uint32_t pairs) {
   if (!lit || pairs >= kLongCopy) return;
@@ -506,10 +528,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       const int64_t stretchEnd = s0 + d.at[j + 1];
       for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
         if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
-        const uint64_t before = e.bits.count;
-        PutLiteralPair(e.bits, e.lists, p, i);
-        e.stats.colorBits += e.bits.count - before;
-        ++e.stats.literalPairs;
+        EmitLiteralPair(e, p, i);
         if (i + 1 == p.pairs) break;
         Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
         ++e.stats.runBits;
@@ -523,9 +542,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
     const uint32_t copy = other ? n.best2 : n.best1;
     const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
     if (literal < copy) {
-      PutCode(e.bits, kPiPositionCodes[g]);
-      e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
-      ++e.stats.literalRuns;
+      EmitRunStart(e, g);
       g = kInRun;
       continue;
     }
@@ -533,10 +550,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
     const size_t land = other ? d.land2[j] : d.land1[j];
     if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
     const uint32_t pairs = d.at[land] - d.at[j];
-    PutCode(e.bits, kPiPositionCodes[code]);
-    PutLength(e.bits, pairs);
-    e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
-    ++e.stats.copies;
+    EmitCopy(e, code, pairs);
     NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
     j = land;
     g = code;
@@ -643,25 +657,16 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
     const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
     const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
-      PutCode(e.bits, kPiPositionCodes[code]);
-      PutLength(e.bits, static_cast<uint32_t>(pairs));
-      e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count +
-                                                PiLengthCodeBits(static_cast<uint32_t>(pairs)));
-      ++e.stats.copies;
+      EmitCopy(e, code, static_cast<uint32_t>(pairs));
       i += pairs;
       g = code;
       continue;
     }
     // No copy: g is a copy's code, since a literal run ends only before a copy.
-    PutCode(e.bits, kPiPositionCodes[g]);
-    e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
-    ++e.stats.literalRuns;
+    EmitRunStart(e, g);
     g = kPiNoPosition;
     for (;;) {
-      const uint64_t before = e.bits.count;
-      PutLiteralPair(e.bits, e.lists, p, i);
-      e.stats.colorBits += e.bits.count - before;
-      ++e.stats.literalPairs;
+      EmitLiteralPair(e, p, i);
       if (++i == p.pairs) break;
       const bool copyNext = CodeMask(masks[static_cast<size_t>(i)]) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
