@@ -577,7 +577,6 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   Programme d;
   std::vector<uint8_t> out;
   out.reserve(data->capacity());
-  bool have = false;
   for (int32_t pass = 0; pass < passes; ++pass) {
     Emission e;
     out.clear();
@@ -599,11 +598,9 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
     e.stats.estimatedBits = estimate;
-    e.stats.passes = pass + 1;
-    if (!have || out.size() < data->size()) {
+    if (pass == 0 || out.size() < data->size()) {
       data->swap(out);
       *stats = e.stats;
-      have = true;
     }
     stats->passes = pass + 1;
     lit.swap(next);
@@ -616,7 +613,7 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
-bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+void EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
                 PiEncodeStats* stats) {
   const bool optimal = EncodeOptimal(p, masks, passes, data, stats);
   std::vector<uint8_t> greedy;
@@ -628,7 +625,6 @@ bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t pas
     data->swap(greedy);
     *stats = greedyStats;
   }
-  return true;
 }
 
 // Longest copy at pair i over the codes in `codes`; 0 pairs if none.
@@ -756,8 +752,8 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
       EncodeGreedy(p, masks, &data, &s);
-    } else if (!EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
-      return kPiEncodeNoMemory;
+    } else {
+      EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s);
     }
     AppendHeader(request, *file);
     file->insert(file->end(), data.begin(), data.end());
