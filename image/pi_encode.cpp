@@ -343,9 +343,12 @@ struct Programme {
   std::vector<uint32_t> land1, land2;  // node where best1's and best2's copies end
 };
 
-// PiLengthCodeBits for the programme's inner loop.
-inline uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
-static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCodeBits(255) == 15, "length code");
+// PiLengthCodeBits for the programme's inner loop, pairs at least 1.
+constexpr uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
+static_assert(LengthBits(1) == PiLengthCodeBits(1) && LengthBits(2) == PiLengthCodeBits(2) &&
+                  LengthBits(255) == PiLengthCodeBits(255) && LengthBits(256) == PiLengthCodeBits(256) &&
+                  LengthBits(kPiMaxCopyPairs) == PiLengthCodeBits(kPiMaxCopyPairs),
+              "the inner loop's length code agrees with the shared one");
 
 uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
 
