@@ -47,13 +47,6 @@ std::string TempPath(const std::string& name) {
   return std::string(folder) + "horalux-bench-" + std::to_string(GetCurrentProcessId()) + "-" + name;
 }
 
-bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 // libjpeg alone, as the native bench does it: rows straight into one buffer.
 int32_t BareJpegDecode(const char* path) {
   static std::vector<uint8_t> rgb(static_cast<size_t>(kJpegWidth) * 3 * kJpegHeight);
@@ -134,7 +127,7 @@ int main(int argc, char** argv) {
     };
     for (File f : {File{"photo", &photoFile}, File{"mosaic", &mosaic}, File{"noise", &noise}}) {
       std::string path = TempPath(std::string(f.kind) + "-" + count + ".pi");
-      if (!SaveFile(path, *f.bytes)) return 1;
+      if (!PiWriteFile(path, *f.bytes)) return 1;
       for (bool paletteScreen : {true, false}) {
         cases.push_back({std::string("pi ") + f.kind + " " + count + (paletteScreen ? " palette" : " full colour"),
                          path, piMegapixels, false, paletteScreen});
@@ -149,7 +142,7 @@ int main(int argc, char** argv) {
     fixture.quality = 85;
     bool progressive = kind == JpegKind::kProgressive;
     std::string path = TempPath(progressive ? "progressive.jpg" : "photo.jpg");
-    if (!SaveFile(path, WriteJpeg(fixture))) return 1;
+    if (!PiWriteFile(path, WriteJpeg(fixture))) return 1;
     cases.push_back({progressive ? "jpeg progressive" : "jpeg photo", path, kJpegWidth * double{kJpegHeight} / 1e6,
                      true, false});
   }
