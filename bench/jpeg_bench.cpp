@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <unistd.h>
 
 #include "image/jpeg_decode.h"
@@ -67,24 +66,7 @@ void BM_LibjpegPlainDecode(benchmark::State& state) {
   const std::string& path = PicturePath(KindOf(state));
   std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * 3 * kHeight);
   for (auto _ : state) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr errors;
-    cinfo.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&cinfo);
-    jpeg_stdio_src(&cinfo, file);
-    jpeg_read_header(&cinfo, TRUE);
-    jpeg_start_decompress(&cinfo);
-    size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-    while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW rows[16];
-      int count = cinfo.rec_outbuf_height < 16 ? cinfo.rec_outbuf_height : 16;
-      for (int i = 0; i < count; ++i) rows[i] = rgb.data() + (cinfo.output_scanline + i) * rowBytes;
-      jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
-    }
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    std::fclose(file);
+    if (DecodeJpegFilePlain(path.c_str(), rgb.data()) != 0) state.SkipWithError("cannot open the picture");
     benchmark::DoNotOptimize(rgb.data());
   }
   state.counters["Mpixel/s"] = benchmark::Counter(double(kWidth) * kHeight * 1e-6,

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/pi_decode.h"
+#include "bench/pi_load_loop.h"
 #include "tests/fixtures/pi_encoder.h"
 #include "tests/fixtures/pi_photo.h"
 
@@ -61,22 +61,7 @@ void BM_PiLoad(benchmark::State& state) {
     state.SkipWithError("cannot write the picture");
     return;
   }
-  PixelView view;
-  view.width = kWidth;
-  view.height = kHeight;
-  view.paletteMode = palette;
-  view.stride = HostRowStride(kWidth, palette ? 1 : 3);
-  std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * kHeight);
-  view.pixels = pixels.data();
-  uint8_t rgb[768];
-  PiScreenHooks hooks;
-  for (auto _ : state) {
-    if (PiLoadView(path.c_str(), view, 1, rgb, hooks) != kPiLoadOk) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  TimePiLoads(state, path, kWidth, kHeight, palette);
   double pixelCount = static_cast<double>(kWidth) * kHeight;
   state.counters["Mpixel"] =
       benchmark::Counter(pixelCount * static_cast<double>(state.iterations()) / 1e6,

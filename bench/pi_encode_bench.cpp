@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "image/pi_decode.h"
+#include "bench/pi_load_loop.h"
 #include "image/pi_encode.h"
 #include "tests/fixtures/pi_pictures.h"
 
@@ -87,22 +87,7 @@ void BM_PiDecodeResult(benchmark::State& state) {
     state.SkipWithError("cannot write the picture");
     return;
   }
-  PixelView view;
-  view.width = kSide;
-  view.height = kSide;
-  view.paletteMode = false;
-  view.stride = HostRowStride(kSide, 3);
-  std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * kSide);
-  view.pixels = pixels.data();
-  uint8_t rgb[768];
-  PiScreenHooks hooks;
-  for (auto _ : state) {
-    if (PiLoadView(path.c_str(), view, 1, rgb, hooks) != kPiLoadOk) {
-      state.SkipWithError("load failed");
-      break;
-    }
-    benchmark::DoNotOptimize(pixels.data());
-  }
+  TimePiLoads(state, path, kSide, kSide, false);
   std::remove(path.c_str());
   state.counters["file_KB"] = static_cast<double>(file.size()) / 1024.0;
 }

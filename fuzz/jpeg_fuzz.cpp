@@ -5,14 +5,13 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
-#include <unistd.h>
 
+#include "fuzz/scratch_file.h"
 #include "image/jpeg_decode.h"
 
 namespace {
@@ -64,20 +63,11 @@ bool SmallEnough(const uint8_t* data, size_t size) {
   return small;
 }
 
-void RemoveInput();
-
 // The loader reads files: each input goes to one file of this process.
 const std::string& InputPath() {
-  // In memory where the system has a memory file system: the file is written
-  // anew for every input, and several fuzzing processes share the disk.
-  static const std::string path = std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/horalux-jpeg-fuzz-" + std::to_string(getpid());
-  static const bool removeAtExit = std::atexit(RemoveInput) == 0;
-  (void)removeAtExit;
-  return path;
+  static const ScratchFile file{ScratchName("horalux-jpeg-fuzz", "")};
+  return file.path;
 }
-
-void RemoveInput() { std::remove(InputPath().c_str()); }
 
 }  // namespace
 

@@ -11,7 +11,10 @@ struct ScratchFile {
   ~ScratchFile() { std::remove(path.c_str()); }
 };
 
-// /tmp/STEM-PID.EXTENSION
+// DIR/STEM-PID.EXTENSION, DIR in memory where the system has a memory file
+// system: the file is written anew for every input, and several fuzzing
+// processes share the disk. Else /tmp.
 inline std::string ScratchName(const std::string& stem, const std::string& extension) {
-  return "/tmp/" + stem + "-" + std::to_string(getpid()) + extension;
+  const char* dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm/" : "/tmp/";
+  return dir + stem + "-" + std::to_string(getpid()) + extension;
 }

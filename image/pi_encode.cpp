@@ -343,9 +343,12 @@ struct Programme {
   std::vector<uint32_t> land1, land2;  // node where best1's and best2's copies end
 };
 
-// PiLengthCodeBits for the programme's inner loop.
-inline uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
-static_assert(PiLengthCodeBits(1) == 1 && PiLengthCodeBits(2) == 3 && PiLengthCodeBits(255) == 15, "length code");
+// PiLengthCodeBits for the programme's inner loop, pairs at least 1.
+constexpr uint32_t LengthBits(uint32_t pairs) { return 2 * static_cast<uint32_t>(31 - __builtin_clz(pairs)) + 1; }
+static_assert(LengthBits(1) == PiLengthCodeBits(1) && LengthBits(2) == PiLengthCodeBits(2) &&
+                  LengthBits(255) == PiLengthCodeBits(255) && LengthBits(256) == PiLengthCodeBits(256) &&
+                  LengthBits(kPiMaxCopyPairs) == PiLengthCodeBits(kPiMaxCopyPairs),
+              "the inner loop's length code agrees with the shared one");
 
 uint32_t AddCost(uint32_t a, uint32_t b) { return std::min(kInfinite, a + b); }
 
@@ -487,6 +490,28 @@ struct Emission {
   PiEncodeStats stats;
 };
 
+// The three writes both parses make, each counted in the stats.
+void EmitCopy(Emission& e, int32_t code, uint32_t pairs) {
+  PutCode(e.bits, kPiPositionCodes[code]);
+  PutLength(e.bits, pairs);
+  e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
+  ++e.stats.copies;
+}
+
+// The position code g of the last copy again: a literal run starts.
+void EmitRunStart(Emission& e, int32_t g) {
+  PutCode(e.bits, kPiPositionCodes[g]);
+  e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
+  ++e.stats.literalRuns;
+}
+
+void EmitLiteralPair(Emission& e, const Picture& p, int64_t i) {
+  const uint64_t before = e.bits.count;
+  PutLiteralPair(e.bits, e.lists, p, i);
+  e.stats.colorBits += e.bits.count - before;
+  ++e.stats.literalPairs;
+}
+
 void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std::vector<uint16_t>* lit,
                          int64_t i, uint32_t pairs) {
   if (!lit || pairs >= kLongCopy) return;
@@ -506,10 +531,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
       const int64_t stretchEnd = s0 + d.at[j + 1];
       for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
         if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
-        const uint64_t before = e.bits.count;
-        PutLiteralPair(e.bits, e.lists, p, i);
-        e.stats.colorBits += e.bits.count - before;
-        ++e.stats.literalPairs;
+        EmitLiteralPair(e, p, i);
         if (i + 1 == p.pairs) break;
         Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
         ++e.stats.runBits;
@@ -523,9 +545,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
     const uint32_t copy = other ? n.best2 : n.best1;
     const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
     if (literal < copy) {
-      PutCode(e.bits, kPiPositionCodes[g]);
-      e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
-      ++e.stats.literalRuns;
+      EmitRunStart(e, g);
       g = kInRun;
       continue;
     }
@@ -533,10 +553,7 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
     const size_t land = other ? d.land2[j] : d.land1[j];
     if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
     const uint32_t pairs = d.at[land] - d.at[j];
-    PutCode(e.bits, kPiPositionCodes[code]);
-    PutLength(e.bits, pairs);
-    e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count + PiLengthCodeBits(pairs));
-    ++e.stats.copies;
+    EmitCopy(e, code, pairs);
     NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
     j = land;
     g = code;
@@ -563,7 +580,6 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   Programme d;
   std::vector<uint8_t> out;
   out.reserve(data->capacity());
-  bool have = false;
   for (int32_t pass = 0; pass < passes; ++pass) {
     Emission e;
     out.clear();
@@ -585,11 +601,9 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
     e.stats.estimatedBits = estimate;
-    e.stats.passes = pass + 1;
-    if (!have || out.size() < data->size()) {
+    if (pass == 0 || out.size() < data->size()) {
       data->swap(out);
       *stats = e.stats;
-      have = true;
     }
     stats->passes = pass + 1;
     lit.swap(next);
@@ -602,7 +616,7 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
-bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+void EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
                 PiEncodeStats* stats) {
   const bool optimal = EncodeOptimal(p, masks, passes, data, stats);
   std::vector<uint8_t> greedy;
@@ -614,7 +628,6 @@ bool EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t pas
     data->swap(greedy);
     *stats = greedyStats;
   }
-  return true;
 }
 
 // Longest copy at pair i over the codes in `codes`; 0 pairs if none.
@@ -643,25 +656,16 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
     const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
     const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
-      PutCode(e.bits, kPiPositionCodes[code]);
-      PutLength(e.bits, static_cast<uint32_t>(pairs));
-      e.stats.copyBits += static_cast<uint64_t>(kPiPositionCodes[code].count +
-                                                PiLengthCodeBits(static_cast<uint32_t>(pairs)));
-      ++e.stats.copies;
+      EmitCopy(e, code, static_cast<uint32_t>(pairs));
       i += pairs;
       g = code;
       continue;
     }
     // No copy: g is a copy's code, since a literal run ends only before a copy.
-    PutCode(e.bits, kPiPositionCodes[g]);
-    e.stats.runBits += static_cast<uint64_t>(kPiPositionCodes[g].count);
-    ++e.stats.literalRuns;
+    EmitRunStart(e, g);
     g = kPiNoPosition;
     for (;;) {
-      const uint64_t before = e.bits.count;
-      PutLiteralPair(e.bits, e.lists, p, i);
-      e.stats.colorBits += e.bits.count - before;
-      ++e.stats.literalPairs;
+      EmitLiteralPair(e, p, i);
       if (++i == p.pairs) break;
       const bool copyNext = CodeMask(masks[static_cast<size_t>(i)]) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
@@ -751,8 +755,8 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
       EncodeGreedy(p, masks, &data, &s);
-    } else if (!EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s)) {
-      return kPiEncodeNoMemory;
+    } else {
+      EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s);
     }
     AppendHeader(request, *file);
     file->insert(file->end(), data.begin(), data.end());

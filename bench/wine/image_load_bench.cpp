@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
-
 #include "testhost/test_host.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -49,36 +47,10 @@ std::string TempPath(const std::string& name) {
   return std::string(folder) + "horalux-bench-" + std::to_string(GetCurrentProcessId()) + "-" + name;
 }
 
-bool SaveFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && ok;
-}
-
 // libjpeg alone, as the native bench does it: rows straight into one buffer.
 int32_t BareJpegDecode(const char* path) {
   static std::vector<uint8_t> rgb(static_cast<size_t>(kJpegWidth) * 3 * kJpegHeight);
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return -1;
-  jpeg_decompress_struct cinfo;
-  jpeg_error_mgr errors;
-  cinfo.err = jpeg_std_error(&errors);
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_start_decompress(&cinfo);
-  size_t rowBytes = static_cast<size_t>(cinfo.output_width) * cinfo.output_components;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JSAMPROW rows[16];
-    int count = cinfo.rec_outbuf_height < 16 ? cinfo.rec_outbuf_height : 16;
-    for (int i = 0; i < count; ++i) rows[i] = rgb.data() + (cinfo.output_scanline + i) * rowBytes;
-    jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count));
-  }
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  std::fclose(file);
-  return 0;
+  return DecodeJpegFilePlain(path, rgb.data());
 }
 
 struct Case {
@@ -155,7 +127,7 @@ int main(int argc, char** argv) {
     };
     for (File f : {File{"photo", &photoFile}, File{"mosaic", &mosaic}, File{"noise", &noise}}) {
       std::string path = TempPath(std::string(f.kind) + "-" + count + ".pi");
-      if (!SaveFile(path, *f.bytes)) return 1;
+      if (!PiWriteFile(path, *f.bytes)) return 1;
       for (bool paletteScreen : {true, false}) {
         cases.push_back({std::string("pi ") + f.kind + " " + count + (paletteScreen ? " palette" : " full colour"),
                          path, piMegapixels, false, paletteScreen});
@@ -170,7 +142,7 @@ int main(int argc, char** argv) {
     fixture.quality = 85;
     bool progressive = kind == JpegKind::kProgressive;
     std::string path = TempPath(progressive ? "progressive.jpg" : "photo.jpg");
-    if (!SaveFile(path, WriteJpeg(fixture))) return 1;
+    if (!PiWriteFile(path, WriteJpeg(fixture))) return 1;
     cases.push_back({progressive ? "jpeg progressive" : "jpeg photo", path, kJpegWidth * double{kJpegHeight} / 1e6,
                      true, false});
   }
