@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_runner.h"
 #include "cli/decode_formats.h"
+#include "cli/input_tree.h"
 #include "cli/output_file.h"
 #include "cli/png_output.h"
 
@@ -32,6 +34,12 @@ const char kUsage[] =
     "\n"
     "Output:\n"
     "  -o, --output-dir DIR   write the PNGs into DIR\n"
+    "  -r, --recursive        convert the pictures in folders among the FILEs and their\n"
+    "                         subfolders, keeping the tree under -o DIR (folders made as\n"
+    "                         needed); the files taken are those whose content is a BMP,\n"
+    "                         JPEG or Pi picture, links to folders are not followed\n"
+    "  -j, --jobs N           convert N files at once (default: one per processor); the\n"
+    "                         lines still come in the order of the FILEs\n"
     "  --png FILE|-           the PNG's name (one input only; - for standard output)\n"
     "  --raw FILE|-           write the screen memory (bottom-up rows padded to 4 bytes)\n"
     "  --palette-out FILE     write the 768-byte palette buffer\n"
@@ -68,6 +76,7 @@ int Severity(int code) { return code == kExitFailed ? 2 : code == kExitPartial ?
 constexpr int32_t kDefaultMaxSide = 16384;
 // Pictures of at least this many pixels get a progress line on a terminal.
 constexpr int64_t kBigPicturePixels = 4 << 20;
+constexpr int32_t kMaxJobs = 512;
 
 struct Options {
   std::vector<std::string> inputs;
@@ -79,7 +88,8 @@ struct Options {
   std::string png, raw, paletteOut, outputDir;
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
-  bool info = false, alwaysWrite = false, quiet = false, version = false;
+  bool info = false, alwaysWrite = false, quiet = false, version = false, recursive = false;
+  int32_t jobs = 0;  // files at once; 0: one per processor
 };
 
 bool ParseInt(const char* text, int32_t* value) {
@@ -136,10 +146,11 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       int32_t* target = arg == "--flags" ? &o->loader.piFlags
                         : arg == "--option" ? &o->loader.jpegOption : &o->loader.jpegOffset;
       if (!ParseInt(v, target)) { *error = "bad number for " + arg + ": " + v; return false; }
-    } else if (arg == "--png-level" || arg == "--max-side") {
+    } else if (arg == "--png-level" || arg == "--max-side" || arg == "-j" || arg == "--jobs") {
       if (!value(&v)) return false;
-      int32_t* target = arg == "--png-level" ? &o->pngLevel : &o->maxSide;
-      int32_t low = arg == "--png-level" ? 0 : 1, high = arg == "--png-level" ? 9 : 65535;
+      const bool level = arg == "--png-level", jobs = arg == "-j" || arg == "--jobs";
+      int32_t* target = level ? &o->pngLevel : jobs ? &o->jobs : &o->maxSide;
+      int32_t low = level ? 0 : 1, high = level ? 9 : jobs ? kMaxJobs : 65535;
       if (!ParseInt(v, target) || *target < low || *target > high) {
         *error = arg + " takes " + std::to_string(low) + " to " + std::to_string(high) + ", not " + v;
         return false;
@@ -152,6 +163,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
                                                                                  : o->outputDir) = v;
     } else if (arg == "--info") {
       o->info = true;
+    } else if (arg == "-r" || arg == "--recursive") {
+      o->recursive = true;
     } else if (arg == "--always-write") {
       o->alwaysWrite = true;
     } else if (arg == "-q" || arg == "--quiet") {
@@ -178,8 +191,21 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
 struct Job {
   std::string input;
   std::string png, raw, paletteOut;
+  std::string folder;   // a folder of the output tree, made before the outputs are written
   std::string refusal;  // why the job must not run; found before anything is read
 };
+
+// The files to convert: the inputs, with -r each folder among them replaced
+// by the pictures below it.
+std::vector<TreeInput> FilesOf(const Options& o) {
+  if (o.recursive) {
+    return WalkInputs(o.inputs, [](const std::string& path) { return SniffFormat(path) != PictureFormat::kUnknown; },
+                      o.outputDir);
+  }
+  std::vector<TreeInput> files;
+  for (const std::string& in : o.inputs) files.push_back(TreeInput{in, "", false, ""});
+  return files;
+}
 
 std::vector<const std::string*> OutputsOf(const Job& job) {
   std::vector<const std::string*> outs;
@@ -199,6 +225,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
     return false;
   }
   if (named && !o.outputDir.empty()) { *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out"; return false; }
+  if (named && o.recursive) { *error = "--png, --raw and --palette-out name the outputs of one file; -r converts folders"; return false; }
   if (!o.outputDir.empty()) {
     struct stat info;
     if (::stat(o.outputDir.c_str(), &info) != 0) {
@@ -207,9 +234,11 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
     }
     if (!S_ISDIR(info.st_mode)) { *error = o.outputDir + ": " + std::strerror(ENOTDIR); return false; }
   }
-  for (const std::string& in : o.inputs) {
+  for (const TreeInput& file : FilesOf(o)) {
+    const std::string& in = file.path;
     Job job;
     job.input = in;
+    job.refusal = file.problem;
     if (named) {
       job.png = o.png;
       job.raw = o.raw;
@@ -219,7 +248,8 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
         *error = "standard input has no name to give its PNG in -o DIR: use --png FILE";
         return false;
       }
-      job.png = in == "-" ? "-" : OutputNameFor(in, o.outputDir, ".png");
+      job.png = in == "-" ? "-" : OutputNameFor(in, OutputFolderFor(file, o.outputDir), ".png");
+      if (!file.subfolder.empty() && !o.outputDir.empty()) job.folder = DirName(job.png);
     }
     jobs->push_back(job);
   }
@@ -316,7 +346,7 @@ bool OpenInput(const std::string& name, Input* in, std::string* problem) {
     *problem = std::string("cannot open: ") + std::strerror(errno);
     ok = false;
   } else if (S_ISDIR(info.st_mode)) {
-    *problem = std::strerror(EISDIR);
+    *problem = std::string(std::strerror(EISDIR)) + " (-r converts the pictures in a folder)";
     ok = false;
   } else if (!S_ISREG(info.st_mode)) {
     ok = ReadStreamIntoMemory(fd, in, problem);
@@ -364,13 +394,10 @@ void PngProgress(int32_t rowsDone, int32_t rows) {
 }
 
 // --- One file ---------------------------------------------------------------------------
-struct Tally {
-  int whole = 0, part = 0, failed = 0;
-};
+std::string NameOf(const Job& job) { return job.input == "-" ? "standard input" : job.input; }
 
-int Report(const Options& o, const std::string& name, int code, const std::string& text, Tally* tally) {
+int Report(const Options& o, const std::string& name, int code, const std::string& text) {
   ClearProgress();
-  (code == kExitOk ? tally->whole : code == kExitPartial ? tally->part : tally->failed) += 1;
   if (!(o.quiet && code == kExitOk)) std::fprintf(stderr, "horalux-decode: %s: %s\n", name.c_str(), text.c_str());
   return code;
 }
@@ -379,16 +406,16 @@ std::string StatusNote(PictureFormat format, int32_t status) {
   return "(status " + std::to_string(status) + ": " + LoadStatusText(format, status) + ")";
 }
 
-int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* tally) {
-  const std::string name = job.input == "-" ? "standard input" : job.input;
-  if (!job.refusal.empty()) return Report(o, name, kExitFailed, job.refusal, tally);
+int RunJob(const Options& o, const Job& job, size_t index, size_t count) {
+  const std::string name = NameOf(job);
+  if (!job.refusal.empty()) return Report(o, name, kExitFailed, job.refusal);
   const bool progress = ::isatty(STDERR_FILENO) != 0;
   progressLabel = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
   if (progress && count > 1) ShowProgress(progressLabel);
 
   Input in;
   std::string problem;
-  if (!OpenInput(job.input, &in, &problem)) return Report(o, name, kExitFailed, problem, tally);
+  if (!OpenInput(job.input, &in, &problem)) return Report(o, name, kExitFailed, problem);
   int code = kExitFailed;
   std::string text;
   // Runs to the end of the block, so the input is closed on every path.
@@ -421,7 +448,6 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* 
         code = info.status == 0 ? kExitOk : kExitFailed;
         if (code == kExitOk) {
           CloseInput(&in);
-          ++tally->whole;
           return code;
         }
         text = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
@@ -474,7 +500,8 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* 
     png.level = o.pngLevel;
     if (showProgress) png.progress = PngProgress;
     std::string error;
-    if (!job.png.empty()) {
+    if (!job.folder.empty()) error = MakeFolders(job.folder);
+    if (error.empty() && !job.png.empty()) {
       error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); });
     }
     if (error.empty() && !job.raw.empty()) {
@@ -493,7 +520,25 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* 
     if (!written.empty()) text += " -> " + written;
   } while (false);
   CloseInput(&in);
-  return Report(o, name, code, text, tally);
+  return Report(o, name, code, text);
+}
+
+// The memory a job takes, for the batch's cap: its screen, the Pi loader's
+// index image beside it, and room for the process and its buffers. A file
+// whose header does not tell its size counts as its own size.
+uint64_t JobCost(const Options& o, const Job& job) {
+  constexpr uint64_t kProcessBytes = 8 << 20;
+  struct stat file;
+  if (!job.refusal.empty() || job.input == "-" || ::stat(job.input.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    return kProcessBytes;
+  }
+  const PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(job.input);
+  const HeaderFacts facts = ReadHeaderFacts(format, job.input, o.loader);
+  if (!facts.sizeKnown) return kProcessBytes + static_cast<uint64_t>(file.st_size);
+  if (facts.refused || facts.width > o.maxSide || facts.height > o.maxSide) return kProcessBytes;  // not decoded
+  const uint64_t picture = uint64_t(facts.width) * uint64_t(facts.height);
+  const uint64_t screen = o.screenWidth > 0 ? uint64_t(o.screenWidth) * uint64_t(o.screenHeight) : picture;
+  return kProcessBytes + screen * (o.palette ? 1 : 3) + (format == PictureFormat::kPi ? picture : 0);
 }
 
 int Run(const Options& o) {
@@ -503,17 +548,30 @@ int Run(const Options& o) {
     std::fprintf(stderr, "horalux-decode: %s\n", error.c_str());
     return kExitUsage;
   }
+  if (jobs.empty()) {
+    std::fprintf(stderr, "horalux-decode: no BMP, JPEG or Pi picture in the folders given\n");
+    return kExitFailed;
+  }
   PrepareOutputFiles();
 
-  Tally tally;
-  int worst = kExitOk;
-  for (size_t i = 0; i < jobs.size(); ++i) {
-    int code = RunJob(o, jobs[i], i, jobs.size(), &tally);
+  BatchSettings batch;
+  batch.workers = o.jobs > 0 ? o.jobs : ProcessorCount();
+  batch.memoryCap = DefaultMemoryCap();
+  batch.toolName = "horalux-decode";
+  batch.progress = ::isatty(STDERR_FILENO) != 0;
+  batch.crashCode = kExitFailed;
+  const std::vector<int> codes = RunBatch(
+      jobs.size(), [&](size_t k) { return RunJob(o, jobs[k], k, jobs.size()); },
+      [&](size_t k) { return JobCost(o, jobs[k]); }, [&](size_t k) { return NameOf(jobs[k]); }, batch);
+
+  int worst = kExitOk, whole = 0, part = 0, failed = 0;
+  for (int code : codes) {
+    (code == kExitOk ? whole : code == kExitPartial ? part : failed) += 1;
     if (Severity(code) > Severity(worst)) worst = code;
   }
   if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
     std::fprintf(stderr, "horalux-decode: %zu files: %d drawn whole, %d drawn in part, %d not converted\n",
-                 jobs.size(), tally.whole, tally.part, tally.failed);
+                 jobs.size(), whole, part, failed);
   }
   return worst;
 }

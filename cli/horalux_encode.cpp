@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/batch_runner.h"
+#include "cli/decode_formats.h"
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
+#include "cli/input_tree.h"
 #include "cli/output_file.h"
 #include "image/pi_encode.h"
 
@@ -25,6 +29,11 @@ const char kUsage[] =
     "  --dither on|off      dither when the picture must be quantised (default on)\n"
     "  --fast               greedy longest-copy parse: faster, larger files\n"
     "  --comment TEXT       the file's comment (default none)\n"
+    "  -r, --recursive      encode the pictures in folders among the INs and their\n"
+    "                       subfolders into -o DIR, keeping the tree (folders made as\n"
+    "                       needed); links to folders are not followed\n"
+    "  -j, --jobs N         encode N files at once (default: one per processor); the\n"
+    "                       lines still come in the order of the INs\n"
     "Inputs: PNG, BMP, JPEG, Pi, binary PPM. A picture with at most 16 (or 256) colours\n"
     "keeps them exactly; one with more is quantised with libimagequant.\n"
     "Exit code: 0 when every file was written, 1 when any failed, 2 for usage errors.\n";
@@ -35,8 +44,12 @@ struct Options {
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
+  bool recursive = false;
+  int jobs = 0;  // files at once; 0: one per processor
   std::string comment;
 };
+
+constexpr int kMaxJobs = 512;
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   bool haveOutput = false;
@@ -62,6 +75,17 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       if (!value(&v)) return false;
       if (v != "on" && v != "off") { *error = "--dither takes on or off, not " + v; return false; }
       o->dither = v == "on";
+    } else if (arg == "-j" || arg == "--jobs") {
+      if (!value(&v)) return false;
+      char* end = nullptr;
+      const long n = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || n < 1 || n > kMaxJobs) {
+        *error = arg + " takes 1 to " + std::to_string(kMaxJobs) + ", not " + v;
+        return false;
+      }
+      o->jobs = static_cast<int>(n);
+    } else if (arg == "-r" || arg == "--recursive") {
+      o->recursive = true;
     } else if (arg == "--fast") {
       o->fast = true;
     } else if (arg == "--comment") {
@@ -98,8 +122,9 @@ double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
 }
 
 // One input to one output; an empty string on success, else the reason.
-std::string EncodeOne(const Options& o, const std::string& input, const std::string& output) {
-  for (const std::string& other : o.inputs) {
+std::string EncodeOne(const Options& o, const std::vector<std::string>& inputs, const std::string& input,
+                      const std::string& output, const std::string& folder) {
+  for (const std::string& other : inputs) {
     if (SamePlace(output, other)) return "output " + output + " is one of the inputs: refused";
   }
   RgbPicture rgb;
@@ -123,6 +148,8 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   std::vector<uint8_t> file;
   const int32_t status = PiEncode(request, &file);
   if (status != kPiEncodeOk) return PiEncodeStatusText(status);
+  if (!folder.empty()) error = MakeFolders(folder);
+  if (!error.empty()) return error;
   error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
   if (!error.empty()) return error;
   // Standard output may carry the file itself.
@@ -137,33 +164,98 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   return "";
 }
 
+bool IsPng(const std::vector<uint8_t>& head) {
+  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  return head.size() >= 8 && std::memcmp(head.data(), signature, 8) == 0;
+}
+
+// A file found by -r that this tool reads, by its first bytes.
+bool TakesFile(const std::string& path) {
+  const std::vector<uint8_t> head = FirstBytes(path, 8);
+  return IsPng(head) || (head.size() >= 2 && head[0] == 'P' && head[1] == '6') ||
+         SniffFormat(path) != PictureFormat::kUnknown;
+}
+
+// The memory a job takes, for the batch's cap: the picture's samples, index
+// image, quantiser and encoder, about 40 bytes a pixel in all (a 2048 x 2048
+// picture peaks at 162 MB), by the size in the header where it tells one
+// (PNG, BMP, JPEG, Pi), else by the file's size as if it held 3 bytes a pixel.
+uint64_t JobCost(const std::string& path) {
+  constexpr uint64_t kProcessBytes = 8 << 20, kBytesPerPixel = 40;
+  struct stat file;
+  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return kProcessBytes;
+  uint64_t pixels = static_cast<uint64_t>(file.st_size) / 3;
+  const std::vector<uint8_t> head = FirstBytes(path, 24);
+  const PictureFormat format = SniffFormat(path);
+  if (head.size() >= 24 && IsPng(head)) {
+    auto big32 = [&](size_t at) {
+      return uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 | uint64_t{head[at + 2]} << 8 | head[at + 3];
+    };
+    pixels = big32(16) * big32(20);
+  } else if (format != PictureFormat::kUnknown) {
+    const HeaderFacts facts = ReadHeaderFacts(format, path, LoaderArguments());
+    if (facts.sizeKnown && facts.width > 0 && facts.height > 0) pixels = uint64_t(facts.width) * uint64_t(facts.height);
+  }
+  return kProcessBytes + kBytesPerPixel * std::min<uint64_t>(pixels, uint64_t{8192} * 65535);
+}
+
+// The files to encode and the folder each output goes in.
+std::vector<TreeInput> FilesOf(const Options& o) {
+  if (!o.recursive) {
+    std::vector<TreeInput> files;
+    for (const std::string& in : o.inputs) files.push_back(TreeInput{in, "", false, ""});
+    return files;
+  }
+  std::vector<TreeInput> files;
+  for (TreeInput& file : WalkInputs(o.inputs, TakesFile, o.output)) {
+    // A Pi file in the tree written to itself is this tool's own output.
+    if (file.walked && SamePlace(OutputNameFor(file.path, OutputFolderFor(file, o.output), ".pi"), file.path)) continue;
+    files.push_back(file);
+  }
+  return files;
+}
+
 int Run(const Options& o) {
   const bool toDirectory = IsDirectory(o.output);
-  if (o.inputs.size() > 1 && !toDirectory) {
+  const std::vector<TreeInput> files = FilesOf(o);
+  if ((files.size() > 1 || o.recursive) && !toDirectory) {
     std::fprintf(stderr, "horalux-encode: %s: several inputs need -o to name an existing folder\n", o.output.c_str());
     return 2;
   }
-  std::vector<std::string> outputs;
-  for (const std::string& input : o.inputs) {
-    std::string out = toDirectory ? OutputNameFor(input, o.output, ".pi") : o.output;
+  if (files.empty()) {
+    std::fprintf(stderr, "horalux-encode: no PNG, BMP, JPEG, Pi or PPM picture in the folders given\n");
+    return 1;
+  }
+  std::vector<std::string> inputs, outputs, folders;
+  for (const TreeInput& file : files) {
+    std::string out = toDirectory ? OutputNameFor(file.path, OutputFolderFor(file, o.output), ".pi") : o.output;
     for (const std::string& earlier : outputs) {
       if (earlier == out) {
         std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",
-                     input.c_str(), out.c_str());
+                     file.path.c_str(), out.c_str());
         return 2;
       }
     }
+    inputs.push_back(file.path);
     outputs.push_back(out);
+    folders.push_back(file.subfolder.empty() ? "" : DirName(out));
   }
-  int rc = 0;
-  for (size_t k = 0; k < o.inputs.size(); ++k) {
-    const std::string error = EncodeOne(o, o.inputs[k], outputs[k]);
-    if (!error.empty()) {
-      std::fprintf(stderr, "horalux-encode: %s: %s\n", o.inputs[k].c_str(), error.c_str());
-      rc = 1;
-    }
-  }
-  return rc;
+  BatchSettings batch;
+  batch.workers = o.jobs > 0 ? o.jobs : ProcessorCount();
+  batch.memoryCap = DefaultMemoryCap();
+  batch.toolName = "horalux-encode";
+  batch.progress = ::isatty(STDERR_FILENO) != 0;
+  const std::vector<int> codes = RunBatch(
+      files.size(),
+      [&](size_t k) {
+        const std::string error = !files[k].problem.empty() ? files[k].problem
+                                                            : EncodeOne(o, inputs, inputs[k], outputs[k], folders[k]);
+        if (error.empty()) return 0;
+        std::fprintf(stderr, "horalux-encode: %s: %s\n", inputs[k].c_str(), error.c_str());
+        return 1;
+      },
+      [&](size_t k) { return JobCost(inputs[k]); }, [&](size_t k) { return inputs[k]; }, batch);
+  return std::count(codes.begin(), codes.end(), 0) == static_cast<std::ptrdiff_t>(codes.size()) ? 0 : 1;
 }
 }  // namespace
 

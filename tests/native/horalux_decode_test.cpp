@@ -625,3 +625,84 @@ TEST_F(DecodeTool, VersionAndHelp) {
   EXPECT_EQ(Run("--bogus x.bmp").exitCode, 2);
 }
 }  // namespace
+
+namespace {
+// Pictures of several sizes, so that at -j 4 later files finish before
+// earlier ones; the fourth is not a picture.
+std::vector<std::string> WriteMixedBatch(const std::function<std::string(const std::string&, const std::vector<uint8_t>&)>& write) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 9; ++k) {
+    const int side = 8 + ((k * 5) % 9) * 90;
+    const std::string name = "f" + std::to_string(k);
+    names.push_back(k == 3 ? write(name + ".jpg", std::vector<uint8_t>(40, 'x'))
+                    : k % 2 ? write(name + ".bmp", WriteBmp(BmpPattern(side, side, 24, k)))
+                            : write(name + ".pi", PiFileOf(side, side, 16)));
+  }
+  return names;
+}
+
+TEST_F(DecodeTool, ManyFilesAtOnceSayTheSameAsOneAfterTheOtherAndAFailureStopsOnlyItself) {
+  std::vector<std::string> inputs = WriteMixedBatch([this](const std::string& n, const std::vector<uint8_t>& b) { return Write(n, b); });
+  std::string files;
+  for (const std::string& in : inputs) files += " " + in;
+  mkdir(Path("one").c_str(), 0755);
+  mkdir(Path("four").c_str(), 0755);
+  const RunResult one = Run("-j 1 -o " + Path("one") + files);
+  const RunResult four = Run("-j 4 -o " + Path("four") + files);
+  EXPECT_EQ(one.exitCode, 1) << one.out;
+  EXPECT_EQ(four.exitCode, 1) << four.out;
+  std::string same = one.out;
+  for (size_t at; (at = same.find("/one/")) != std::string::npos;) same.replace(at, 5, "/four/");
+  EXPECT_EQ(four.out, same) << "the lines of -j 4, in input order, are those of -j 1";
+  EXPECT_NE(four.out.find("9 files: 8 drawn whole, 0 drawn in part, 1 not converted"), std::string::npos) << four.out;
+  for (int k = 0; k < 9; ++k) {
+    const std::string png = "f" + std::to_string(k) + ".png";
+    EXPECT_EQ(Exists("four/" + png), k != 3) << png;
+    if (k != 3) {
+      EXPECT_EQ(ReadAll(Path("four/" + png)), ReadAll(Path("one/" + png))) << png;
+    }
+  }
+  // The worst code of the batch, as one after the other gives it.
+  const RunResult part = Run("-j 4 -o " + Path("four") + " " + inputs[0] + " " +
+                             Write("cut.bmp", CutInHalf(WriteBmp(BmpPattern(20, 20, 24, 5)))) + " " + inputs[2]);
+  EXPECT_EQ(part.exitCode, 3) << part.out;
+  EXPECT_EQ(Run("-j 0 " + inputs[0]).exitCode, 2);
+  EXPECT_EQ(Run("--jobs x " + inputs[0]).exitCode, 2);
+}
+
+TEST_F(DecodeTool, RecursiveKeepsTheTreeUnderTheOutputFolder) {
+  mkdir(Path("in").c_str(), 0755);
+  mkdir(Path("in/x").c_str(), 0755);
+  mkdir(Path("in/y").c_str(), 0755);
+  mkdir(Path("in/y/z").c_str(), 0755);
+  mkdir(Path("out").c_str(), 0755);
+  Write("in/top.bmp", WriteBmp(BmpPattern(5, 4, 8, 1)));
+  Write("in/x/a.pi", PiFileOf(6, 3, 16));
+  Write("in/y/z/a.pi", PiFileOf(7, 3, 16));
+  Write("in/y/z/a.bmp", WriteBmp(BmpPattern(8, 4, 24, 2)));  // the same output as a.pi beside it
+  Write("in/y/notes.txt", {'h', 'i', '\n'});
+  const RunResult r = Run("-r -j 3 -o " + Path("out") + " " + Path("in"));
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(ReadPng(Path("out/top.png")).width, 5);
+  EXPECT_EQ(ReadPng(Path("out/x/a.png")).width, 6);
+  EXPECT_EQ(ReadPng(Path("out/y/z/a.png")).width, 8) << "the first of the two in byte order, a.bmp";
+  EXPECT_NE(r.out.find(Path("in/y/z/a.pi") + ": its output " + Path("out/y/z/a.png") + " is also the output of " +
+                       Path("in/y/z/a.bmp")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("notes"), std::string::npos) << "only pictures are taken: " << r.out;
+  EXPECT_FALSE(Exists("out/y/notes.png"));
+  EXPECT_NE(r.out.find("4 files: 3 drawn whole"), std::string::npos) << r.out;
+
+  // Without -o each output lies beside its input.
+  EXPECT_EQ(Run("-r " + Path("in/x")).exitCode, 0);
+  EXPECT_EQ(ReadPng(Path("in/x/a.png")).width, 6);
+  // A folder is converted only with -r, and one holding no picture says so.
+  RunResult folder = Run(Path("in"));
+  EXPECT_EQ(folder.exitCode, 1);
+  EXPECT_NE(folder.out.find("Is a directory (-r converts the pictures in a folder)"), std::string::npos) << folder.out;
+  mkdir(Path("empty").c_str(), 0755);
+  RunResult empty = Run("-r " + Path("empty"));
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_NE(empty.out.find("no BMP, JPEG or Pi picture"), std::string::npos) << empty.out;
+  EXPECT_EQ(Run("-r --png " + Path("x.png") + " " + Path("in")).exitCode, 2);
+}
+}  // namespace
