@@ -161,6 +161,9 @@ std::string EncodeOne(const Options& o, const std::vector<std::string>& inputs, 
                  MeanSquaredError(rgb, indexed));
   }
   std::fprintf(report, ", %zu bytes\n", file.size());
+  // Out now, so that the line comes before a later file's error line when
+  // both streams go to one place.
+  std::fflush(report);
   return "";
 }
 

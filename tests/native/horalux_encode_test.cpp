@@ -273,4 +273,47 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
     EXPECT_EQ(ReadAll(Path("good.ppm")), good);
   }
 }
+
+TEST_F(EncodeTool, ManyFilesAtOnceComeInInputOrderAndAFailureStopsOnlyItself) {
+  // Sizes that make later files finish first; the third is no picture.
+  std::string files;
+  for (int k = 0; k < 8; ++k) {
+    const int side = 8 + ((k * 5) % 8) * 60;
+    files += " '" + (k == 2 ? Write("f2.ppm", {'P', '6', '\n', 'x'}) : Write("f" + std::to_string(k) + ".ppm", PpmOf(FewColours(side, side, 5)))) + "'";
+  }
+  ASSERT_EQ(system(("mkdir '" + Path("one") + "' '" + Path("four") + "'").c_str()), 0);
+  const RunResult one = RunTool("-j 1 -o '" + Path("one") + "'" + files);
+  const RunResult four = RunTool("-j 4 -o '" + Path("four") + "'" + files);
+  EXPECT_EQ(one.exitCode, 1) << one.out;
+  EXPECT_EQ(four.exitCode, 1) << four.out;
+  std::string same = one.out;
+  for (size_t at; (at = same.find("/one/")) != std::string::npos;) same.replace(at, 5, "/four/");
+  EXPECT_EQ(four.out, same) << "the lines of -j 4, in input order, are those of -j 1";
+  for (int k = 0; k < 8; ++k) {
+    const std::string pi = "f" + std::to_string(k) + ".pi";
+    EXPECT_EQ(ReadAll(Path("four/" + pi)).empty(), k == 2) << pi;
+    EXPECT_EQ(ReadAll(Path("four/" + pi)), ReadAll(Path("one/" + pi))) << pi;
+  }
+  EXPECT_EQ(RunTool("-j 0 -o '" + Path("four") + "'" + files).exitCode, 2);
+}
+
+TEST_F(EncodeTool, RecursiveKeepsTheTreeUnderTheOutputFolder) {
+  ASSERT_EQ(system(("mkdir -p '" + Path("in/x/y") + "' '" + Path("out") + "'").c_str()), 0);
+  Write("in/a.png", PngOf(FewColours(10, 10, 3)));
+  Write("in/x/b.ppm", PpmOf(FewColours(12, 5, 7)));
+  Write("in/x/y/c.bmp", BmpOf(FewColours(9, 4, 2), 24));
+  Write("in/x/notes.txt", {'h', 'i', '\n'});
+  const RunResult r = RunTool("-r -j 2 '" + Path("in") + "' -o '" + Path("out") + "'");
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(LoadPi(Path("out/a.pi")).picture.rgb, FewColours(10, 10, 3).rgb);
+  EXPECT_EQ(LoadPi(Path("out/x/b.pi")).picture.rgb, FewColours(12, 5, 7).rgb);
+  EXPECT_EQ(LoadPi(Path("out/x/y/c.pi")).picture.rgb, FewColours(9, 4, 2).rgb);
+  EXPECT_EQ(r.out.find("notes"), std::string::npos) << r.out;
+  EXPECT_EQ(TemporaryFiles(Path("out/x")), 0);
+  // Written again into the tree itself, its Pi outputs are not taken as inputs.
+  const RunResult again = RunTool("-r '" + Path("out") + "' -o '" + Path("out") + "'");
+  EXPECT_EQ(again.exitCode, 1) << again.out;
+  EXPECT_NE(again.out.find("no PNG, BMP, JPEG, Pi or PPM picture"), std::string::npos) << again.out;
+  EXPECT_EQ(RunTool("-r '" + Path("in") + "' -o '" + Path("out/a.pi") + "'").exitCode, 2) << "-r needs a folder";
+}
 }  // namespace
