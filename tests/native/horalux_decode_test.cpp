@@ -550,12 +550,16 @@ TEST_F(DecodeTool, ATinyFileClaimingAHugePictureCostsLittleMemory) {
   }
 }
 
-TEST_F(DecodeTool, AnInterruptedWriteLeavesTheOldOutputAndNoTemporaryFile) {
-  // Noise compresses slowly at level 9: the write lasts long enough to be cut.
+// Noise compresses slowly at level 9: its write lasts long enough to be cut.
+std::vector<uint8_t> SlowNoiseBmp() {
   BmpImage noise = BmpPattern(1536, 1536, 24, 7);
   uint32_t state = 12345;
   for (auto& p : noise.pixels) p = (state = state * 1103515245u + 12345u) >> 8;
-  std::string in = Write("noise.bmp", WriteBmp(noise));
+  return WriteBmp(noise);
+}
+
+TEST_F(DecodeTool, AnInterruptedWriteLeavesTheOldOutputAndNoTemporaryFile) {
+  std::string in = Write("noise.bmp", SlowNoiseBmp());
   const std::vector<uint8_t> old = {'o', 'l', 'd'};
   Write("noise.png", old);
   pid_t pid = fork();
@@ -704,5 +708,31 @@ TEST_F(DecodeTool, RecursiveKeepsTheTreeUnderTheOutputFolder) {
   EXPECT_EQ(empty.exitCode, 1);
   EXPECT_NE(empty.out.find("no BMP, JPEG or Pi picture"), std::string::npos) << empty.out;
   EXPECT_EQ(Run("-r --png " + Path("x.png") + " " + Path("in")).exitCode, 2);
+}
+TEST_F(DecodeTool, AnInterruptedBatchEndsItsWorkersAndLeavesNoTemporaryFile) {
+  const std::vector<uint8_t> noise = SlowNoiseBmp();
+  const std::vector<std::string> ins = {Write("n1.bmp", noise), Write("n2.bmp", noise), Write("n3.bmp", noise)};
+  mkdir(Path("out").c_str(), 0755);
+  const std::string out = Path("out");
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (!freopen("/dev/null", "w", stderr)) _exit(126);
+    execl(HORALUX_DECODE_TOOL, HORALUX_DECODE_TOOL, "-j", "3", "--png-level", "9", "-o", out.c_str(), ins[0].c_str(),
+          ins[1].c_str(), ins[2].c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  size_t temporaries = 0;
+  for (int i = 0; i < 20000 && temporaries < 2; ++i) {
+    const std::string list = Shell("ls -A '" + out + "'").out;
+    temporaries = static_cast<size_t>(std::count(list.begin(), list.end(), '\n'));
+    if (temporaries < 2) usleep(500);
+  }
+  kill(pid, SIGTERM);  // the tool alone, not its workers: it ends them
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GE(temporaries, 2u) << "two PNGs are written at once, each to a temporary file first";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the writes ended before the signal; make the pictures larger";
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(Shell("ls -A '" + out + "'").out, "") << "every worker removed its temporary file before the tool ended";
 }
 }  // namespace
