@@ -19,6 +19,7 @@
 #include "cli/decode_formats.h"
 #include "cli/output_file.h"
 #include "cli/png_output.h"
+#include "cli/tool_conventions.h"
 
 namespace {
 constexpr char kToolVersion[] = "1.1.0";
@@ -58,10 +59,6 @@ const char kUsage[] =
     "  1  a file not converted: unreadable, refused, nothing drawn, or an output not written\n"
     "  2  a wrong command line: nothing was read or written\n"
     "  3  a picture drawn in part (a file cut short): its outputs written, with a warning\n";
-
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitPartial = 3 };
-
-int Severity(int code) { return code == kExitFailed ? 2 : code == kExitPartial ? 1 : 0; }
 
 // The picture's size is checked against this before any decoding, so that a
 // small file with a lying header cannot make the tool take gigabytes.
@@ -335,165 +332,226 @@ bool OpenInput(const std::string& name, Input* in, std::string* problem) {
   return ok;
 }
 
-std::string FirstBytesText(const std::string& path) {
-  std::string text;
-  char hex[4];
-  for (uint8_t b : FirstBytes(path, 4)) {
-    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
-    text += hex;
+// --- One input to its outputs ----------------------------------------------------
+// A terminal's progress line for the job; show is null when none is shown.
+struct JobProgress {
+  void (*show)(void* context, const std::string& text) = nullptr;
+  void* context = nullptr;
+  void Show(const std::string& text) const {
+    if (show) show(context, text);
   }
-  return text;
+};
+
+// What converting one input came to: its exit code, the sentence its report
+// line gives, and the --info facts for standard output (standard error when
+// an image goes to standard output).
+struct JobResult {
+  int code = kExitFailed;
+  std::string message;
+  std::string facts;
+  bool factsToStandardError = false;
+};
+
+JobResult Failed(const std::string& message) {
+  JobResult result;
+  result.message = message;
+  return result;
+}
+
+bool ToStandardOutput(const Job& job) {
+  for (const std::string* out : OutputsOf(job)) {
+    if (*out == "-") return true;
+  }
+  return false;
+}
+
+std::string StatusNote(PictureFormat format, int32_t status, const std::string& cause) {
+  const std::string text = LoadStatusText(format, status);
+  return "(status " + std::to_string(status) + (text == cause ? "" : ": " + text) + ")";
+}
+
+// The screen the loader draws on: the option's, else the picture's own size.
+// When the header cannot tell it, or shows a file the loader refuses on any
+// screen, the loader still runs, on a 1 x 1 screen, so that its own status
+// names the problem.
+void ChooseScreenSize(const Options& o, const HeaderFacts& facts, int32_t* width, int32_t* height) {
+  *width = o.screenWidth;
+  *height = o.screenHeight;
+  if (*width != 0) return;
+  const bool own = facts.sizeKnown && !facts.refused;
+  *width = own ? facts.width : 1;
+  *height = own ? facts.height : 1;
+}
+
+std::string OutcomeText(const LoadOutcome& outcome, PictureFormat format, int32_t status, const std::string& size) {
+  const std::string note = StatusNote(format, status, outcome.cause);
+  switch (outcome.drawn) {
+    case Drawn::kWhole: return "drawn whole on " + size + (outcome.cause.empty() ? "" : " (" + outcome.cause + ")") + " " + note;
+    case Drawn::kPart: return "drawn in part: " + outcome.cause + " " + note;
+    default: return "nothing drawn: " + outcome.cause + " " + note;
+  }
+}
+
+void ShowPngProgress(void* context, int32_t rowsDone, int32_t rows) {
+  static_cast<const JobProgress*>(context)->Show("writing PNG " + std::to_string(rows ? 100LL * rowsDone / rows : 100) + "%");
+}
+
+// Writes every output the job names; empty on success, else the first failure.
+std::string WriteJobOutputs(const Options& o, const Job& job, const SimScreen& screen, const JobProgress& progress,
+                            bool showProgress) {
+  PngSettings png;
+  png.level = o.pngLevel;
+  if (showProgress) {
+    png.progress = ShowPngProgress;
+    png.progressContext = const_cast<JobProgress*>(&progress);
+  }
+  std::string error;
+  if (!job.png.empty()) {
+    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); });
+  }
+  if (error.empty() && !job.raw.empty()) {
+    error = WriteOutput(job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); });
+  }
+  if (error.empty() && !job.paletteOut.empty()) {
+    error = WriteOutput(job.paletteOut,
+                        [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); });
+  }
+  return error;
+}
+
+std::string WrittenList(const Job& job) {
+  std::string written;
+  for (const std::string* out : OutputsOf(job)) {
+    written += (written.empty() ? "" : ", ") + (*out == "-" ? std::string("standard output") : *out);
+  }
+  return written;
+}
+
+// The picture's own format, from the option or its first bytes.
+PictureFormat FormatOf(const Options& o, const std::string& path) {
+  return o.format != PictureFormat::kUnknown ? o.format : SniffFormat(path);
+}
+
+// The --info facts of a file; with no output named they are the whole job.
+JobResult InfoOf(const Options& o, const Job& job, PictureFormat format, const std::string& path,
+                 const HeaderFacts& facts) {
+  const PictureInfo info = ReadPictureInfo(format, path, o.loader);
+  JobResult result;
+  result.factsToStandardError = ToStandardOutput(job);
+  result.facts = std::string("format ") + FormatRowOf(format)->word + "\ninfo status " + std::to_string(info.status) +
+                 "\n" + (info.status == 0 ? info.text : "");
+  result.code = info.status == 0 ? kExitOk : kExitFailed;
+  if (result.code != kExitOk) {
+    result.message = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
+  }
+  return result;
+}
+
+// Loads the file onto a screen and writes the job's outputs from it.
+JobResult DrawAndWrite(const Options& o, const Job& job, PictureFormat format, const std::string& path,
+                       const HeaderFacts& facts, const JobProgress& progress) {
+  int32_t width = 0, height = 0;
+  ChooseScreenSize(o, facts, &width, &height);
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  SimScreen screen;
+  if (!MakeSimScreen(&screen, width, height, o.palette)) return Failed("no memory for a " + size + " screen");
+  screen.cursorX = o.posX;
+  screen.cursorY = o.posY;
+  const bool showProgress = int64_t{width} * height >= kBigPicturePixels;
+  if (showProgress) progress.Show("decoding");
+  const LoadResult load = LoadPicture(format, path, o.loader, &screen);
+  const LoadOutcome outcome = JudgeLoad(format, facts, load);
+
+  JobResult result;
+  result.code = outcome.drawn == Drawn::kWhole ? kExitOk : outcome.drawn == Drawn::kPart ? kExitPartial : kExitFailed;
+  result.message = OutcomeText(outcome, format, load.status, size);
+  if (result.code == kExitFailed && !o.alwaysWrite) {
+    if (!OutputsOf(job).empty()) result.message += "; no output written";
+    return result;
+  }
+  const std::string error = WriteJobOutputs(o, job, screen, progress, showProgress);
+  if (!error.empty()) {
+    result.code = kExitFailed;
+    result.message += ", but " + error;
+    return result;
+  }
+  const std::string written = WrittenList(job);
+  if (!written.empty()) result.message += " -> " + written;
+  return result;
+}
+
+// Converts one input to its outputs. Touches no state beyond its own files,
+// so that inputs may be converted side by side (the loaders aside).
+JobResult ConvertInput(const Options& o, const Job& job, const JobProgress& progress) {
+  if (!job.refusal.empty()) return Failed(job.refusal);
+  Input in;
+  std::string problem;
+  if (!OpenInput(job.input, &in, &problem)) return Failed(problem);
+  JobResult result;
+  const PictureFormat format = FormatOf(o, in.path);
+  const HeaderFacts facts = ReadHeaderFacts(format, in.path, o.loader);
+  if (format == PictureFormat::kUnknown) {
+    result = Failed(UnknownFormatCause(in.path));
+  } else if (facts.sizeKnown && (facts.width > o.maxSide || facts.height > o.maxSide)) {
+    result = Failed(std::string(FormatName(format)) + " picture of " + std::to_string(facts.width) + " x " +
+                    std::to_string(facts.height) + ", larger than " + std::to_string(o.maxSide) +
+                    " on a side: not decoded (--max-side raises the limit)");
+  } else if (o.info && OutputsOf(job).empty()) {
+    result = InfoOf(o, job, format, in.path, facts);
+  } else {
+    JobResult info;
+    if (o.info) info = InfoOf(o, job, format, in.path, facts);
+    result = DrawAndWrite(o, job, format, in.path, facts, progress);
+    result.facts = info.facts;
+    result.factsToStandardError = info.factsToStandardError;
+  }
+  CloseInput(&in);
+  return result;
 }
 
 // --- Progress on a terminal -------------------------------------------------------------
-bool progressShown = false;
-std::string progressLabel;
+struct Terminal {
+  bool shown = false;
+  std::string label;
+};
 
-void ClearProgress() {
-  if (progressShown) std::fputs("\r\033[K", stderr);
-  progressShown = false;
+void ClearProgress(Terminal* terminal) {
+  if (terminal->shown) std::fputs("\r\033[K", stderr);
+  terminal->shown = false;
 }
 
-void ShowProgress(const std::string& text) {
-  std::fprintf(stderr, "\r\033[Khoralux-decode: %s", text.c_str());
-  progressShown = true;
+void ShowProgress(void* context, const std::string& text) {
+  auto* terminal = static_cast<Terminal*>(context);
+  std::fprintf(stderr, "\r\033[Khoralux-decode: %s%s", terminal->label.c_str(), text.empty() ? "" : (": " + text).c_str());
+  terminal->shown = true;
 }
 
-void PngProgress(int32_t rowsDone, int32_t rows) {
-  ShowProgress(progressLabel + ": writing PNG " + std::to_string(rows ? 100LL * rowsDone / rows : 100) + "%");
-}
-
-// --- One file ---------------------------------------------------------------------------
 struct Tally {
   int whole = 0, part = 0, failed = 0;
 };
 
-int Report(const Options& o, const std::string& name, int code, const std::string& text, Tally* tally) {
-  ClearProgress();
-  (code == kExitOk ? tally->whole : code == kExitPartial ? tally->part : tally->failed) += 1;
-  if (!(o.quiet && code == kExitOk)) std::fprintf(stderr, "horalux-decode: %s: %s\n", name.c_str(), text.c_str());
-  return code;
-}
-
-std::string StatusNote(PictureFormat format, int32_t status) {
-  return "(status " + std::to_string(status) + ": " + LoadStatusText(format, status) + ")";
-}
-
-int RunJob(const Options& o, const Job& job, size_t index, size_t count, Tally* tally) {
+// Runs one job in the batch, showing its progress and then its report.
+int RunJob(const Options& o, const Job& job, size_t index, size_t count, Terminal* terminal, Tally* tally) {
   const std::string name = job.input == "-" ? "standard input" : job.input;
-  if (!job.refusal.empty()) return Report(o, name, kExitFailed, job.refusal, tally);
-  const bool progress = ::isatty(STDERR_FILENO) != 0;
-  progressLabel = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
-  if (progress && count > 1) ShowProgress(progressLabel);
-
-  Input in;
-  std::string problem;
-  if (!OpenInput(job.input, &in, &problem)) return Report(o, name, kExitFailed, problem, tally);
-  int code = kExitFailed;
-  std::string text;
-  // Runs to the end of the block, so the input is closed on every path.
-  do {
-    const PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(in.path);
-    if (format == PictureFormat::kUnknown) {
-      text = "not a BMP, JPEG or Pi picture (it starts " + FirstBytesText(in.path) +
-             "); --format chooses a loader";
-      break;
-    }
-    const HeaderFacts facts = ReadHeaderFacts(format, in.path, o.loader);
-    if (facts.sizeKnown && (facts.width > o.maxSide || facts.height > o.maxSide)) {
-      text = std::string(FormatName(format)) + " picture of " + std::to_string(facts.width) + " x " +
-             std::to_string(facts.height) + ", larger than " + std::to_string(o.maxSide) +
-             " on a side: not decoded (--max-side raises the limit)";
-      break;
-    }
-    const std::vector<const std::string*> outs = OutputsOf(job);
-    if (o.info) {
-      PictureInfo info = ReadPictureInfo(format, in.path, o.loader);
-      bool imageToStdout = false;
-      for (const std::string* out : outs) imageToStdout |= *out == "-";
-      FILE* to = imageToStdout ? stderr : stdout;
-      ClearProgress();
-      if (count > 1) std::fprintf(to, "file %s\n", name.c_str());
-      std::fprintf(to, "format %s\ninfo status %d\n%s", FormatName(format), info.status,
-                   info.status == 0 ? info.text.c_str() : "");
-      if (outs.empty()) {
-        // The facts are the report; only a failure gets a line of its own.
-        code = info.status == 0 ? kExitOk : kExitFailed;
-        if (code == kExitOk) {
-          CloseInput(&in);
-          ++tally->whole;
-          return code;
-        }
-        text = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
-        break;
-      }
-    }
-
-    int32_t width = o.screenWidth, height = o.screenHeight;
-    if (width == 0) {
-      // The picture's own size. When the header cannot tell it, or shows a
-      // file the loader refuses on any screen, the loader still runs, on a
-      // 1 x 1 screen, so that its own status names the problem.
-      const bool own = facts.sizeKnown && !facts.refused;
-      width = own ? facts.width : 1;
-      height = own ? facts.height : 1;
-    }
-    SimScreen screen;
-    if (!MakeSimScreen(&screen, width, height, o.palette)) {
-      text = "no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " screen";
-      break;
-    }
-    screen.cursorX = o.posX;
-    screen.cursorY = o.posY;
-    const bool big = int64_t{width} * height >= kBigPicturePixels;
-    const bool showProgress = progress && (count > 1 || big);
-    if (showProgress) ShowProgress(progressLabel + ": decoding");
-    const LoadResult load = LoadPicture(format, in.path, o.loader, &screen);
-
-    // What the screen holds now: whole, in part, or nothing.
-    const LoadOutcome outcome = JudgeLoad(format, facts, load, o.palette);
-    code = outcome.drawn == Drawn::kWhole ? kExitOk : outcome.drawn == Drawn::kPart ? kExitPartial : kExitFailed;
-    const std::string& cause = outcome.cause;
-
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    const std::string status = StatusNote(format, load.status);
-    if (code == kExitOk) {
-      text = "drawn whole on " + size + (cause.empty() ? "" : " (" + cause + ")") + " " + status;
-    } else if (code == kExitPartial) {
-      text = "drawn in part: " + cause + " " + status;
-    } else {
-      text = "nothing drawn: " + cause + " " + status;
-    }
-
-    if (code == kExitFailed && !o.alwaysWrite) {
-      if (!outs.empty()) text += "; no output written";
-      break;
-    }
-    std::string written;
-    PngSettings png;
-    png.level = o.pngLevel;
-    if (showProgress) png.progress = PngProgress;
-    std::string error;
-    if (!job.png.empty()) {
-      error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); });
-    }
-    if (error.empty() && !job.raw.empty()) {
-      error = WriteOutput(job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); });
-    }
-    if (error.empty() && !job.paletteOut.empty()) {
-      error = WriteOutput(job.paletteOut,
-                          [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); });
-    }
-    if (!error.empty()) {
-      code = kExitFailed;
-      text += ", but " + error;
-      break;
-    }
-    for (const std::string* out : outs) written += (written.empty() ? "" : ", ") + (*out == "-" ? "standard output" : *out);
-    if (!written.empty()) text += " -> " + written;
-  } while (false);
-  CloseInput(&in);
-  return Report(o, name, code, text, tally);
+  JobProgress progress;
+  if (::isatty(STDERR_FILENO)) {
+    progress.show = ShowProgress;
+    progress.context = terminal;
+    terminal->label = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
+    if (count > 1) progress.Show("");
+  }
+  const JobResult result = ConvertInput(o, job, progress);
+  ClearProgress(terminal);
+  if (!result.facts.empty()) {
+    FILE* to = result.factsToStandardError ? stderr : stdout;
+    if (count > 1) std::fprintf(to, "file %s\n", name.c_str());
+    std::fputs(result.facts.c_str(), to);
+  }
+  (result.code == kExitOk ? tally->whole : result.code == kExitPartial ? tally->part : tally->failed) += 1;
+  if (!result.message.empty() && !(o.quiet && result.code == kExitOk)) {
+    std::fprintf(stderr, "horalux-decode: %s: %s\n", name.c_str(), result.message.c_str());
+  }
+  return result.code;
 }
 
 int Run(const Options& o) {
@@ -506,9 +564,10 @@ int Run(const Options& o) {
   PrepareOutputFiles();
 
   Tally tally;
+  Terminal terminal;
   int worst = kExitOk;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    int code = RunJob(o, jobs[i], i, jobs.size(), &tally);
+    int code = RunJob(o, jobs[i], i, jobs.size(), &terminal, &tally);
     if (Severity(code) > Severity(worst)) worst = code;
   }
   if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {

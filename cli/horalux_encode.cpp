@@ -15,6 +15,7 @@
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
 #include "cli/output_file.h"
+#include "cli/tool_conventions.h"
 #include "image/pi_encode.h"
 
 namespace {
@@ -141,7 +142,7 @@ int Run(const Options& o) {
   const bool toDirectory = IsDirectory(o.output);
   if (o.inputs.size() > 1 && !toDirectory) {
     std::fprintf(stderr, "horalux-encode: %s: several inputs need -o to name an existing folder\n", o.output.c_str());
-    return 2;
+    return kExitUsage;
   }
   std::vector<std::string> outputs;
   for (const std::string& input : o.inputs) {
@@ -150,17 +151,17 @@ int Run(const Options& o) {
       if (earlier == out) {
         std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",
                      input.c_str(), out.c_str());
-        return 2;
+        return kExitUsage;
       }
     }
     outputs.push_back(out);
   }
-  int rc = 0;
+  int rc = kExitOk;
   for (size_t k = 0; k < o.inputs.size(); ++k) {
     const std::string error = EncodeOne(o, o.inputs[k], outputs[k]);
     if (!error.empty()) {
       std::fprintf(stderr, "horalux-encode: %s: %s\n", o.inputs[k].c_str(), error.c_str());
-      rc = 1;
+      rc = kExitFailed;
     }
   }
   return rc;
@@ -173,7 +174,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options, &error)) {
     if (!error.empty()) std::fprintf(stderr, "horalux-encode: %s\n", error.c_str());
     std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? 0 : 2;
+    return error.empty() ? kExitOk : kExitUsage;
   }
   PrepareOutputFiles();
   return Run(options);
