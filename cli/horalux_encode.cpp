@@ -2,13 +2,11 @@
 // files, through the library's encoder. Each output is written to a
 // temporary file beside it and renamed into place; no output ever replaces
 // one of the inputs.
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,74 +17,186 @@
 #include "image/pi_encode.h"
 
 namespace {
+const char kTool[] = "horalux-encode";
+constexpr char kToolVersion[] = "1.1.0";
+
+// help2man reads this: a usage line, then sections of option lines.
 const char kUsage[] =
-    "usage: horalux-encode IN... -o OUT.pi | -o DIR [options]\n"
-    "  -o OUT.pi | DIR      the output file (one input), or a folder for IN's name with .pi\n"
-    "  --colors 16|256      the file's colour count (default 16)\n"
-    "  --dither on|off      dither when the picture must be quantised (default on)\n"
-    "  --fast               greedy longest-copy parse: faster, larger files\n"
-    "  --comment TEXT       the file's comment (default none)\n"
+    "Usage: horalux-encode [OPTION]... FILE...\n"
+    "Write pictures as Pi files with the HORALUX.hpi encoder: each FILE gives FILE's\n"
+    "name ending in .pi, beside it or in -o DIR. FILE - reads standard input and\n"
+    "writes the Pi file to standard output.\n"
     "Inputs: PNG, BMP, JPEG, Pi, binary PPM. A picture with at most 16 (or 256) colours\n"
     "keeps them exactly; one with more is quantised with libimagequant.\n"
-    "Exit code: 0 when every file was written, 1 when any failed, 2 for usage errors.\n";
+    "\n"
+    "Output:\n"
+    "  -o, --output DIR|FILE.pi|-\n"
+    "                         a folder for the Pi files (one input or many); a name\n"
+    "                         ending in .pi, or -, for the file of one input\n"
+    "      --out FILE|-       the Pi file's name, any name (one input only)\n"
+    "  -n, --no-clobber       keep an output that exists already, and say so\n"
+    "      --force            write an output that is a symbolic link (the file it\n"
+    "                         points to is replaced; the link stays)\n"
+    "  -q, --quiet            report only the files that were not written\n"
+    "  -v, --verbose          add each file's parse figures and time to its report\n"
+    "\n"
+    "The file:\n"
+    "      --colors 16|256    the file's colour count (default 16)\n"
+    "      --dither on|off    dither when the picture must be quantised (default on)\n"
+    "      --fast             greedy longest-copy parse: faster, larger files\n"
+    "      --comment TEXT     the file's comment (default none; not the byte 0x1A, not\n"
+    "                         beginning with DMY, at most 60000 bytes)\n"
+    "\n"
+    "  -h, --help             this text\n"
+    "      --version          the tool's version\n"
+    "\n"
+    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
+    "\n"
+    "Existing outputs:\n"
+    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
+    "  An output that is a symbolic link is refused unless --force is given.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file written (or kept by -n)\n"
+    "  1  a file not written: unreadable, refused, cut short, or the output not written\n"
+    "  2  a wrong command line: nothing was read or written\n";
 
 struct Options {
   std::vector<std::string> inputs;
-  std::string output;
+  std::string output, out;
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
+  bool quiet = false, verbose = false;
   std::string comment;
+  OutputPolicy policy;
 };
 
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  bool haveOutput = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "-o" || arg == "--output") {
-      if (!value(&o->output)) return false;
-      haveOutput = true;
-    } else if (arg == "--colors") {
-      if (!value(&v)) return false;
-      if (v != "16" && v != "256") { *error = "--colors takes 16 or 256, not " + v; return false; }
-      o->colors = v == "16" ? 16 : 256;
-    } else if (arg == "--dither") {
-      if (!value(&v)) return false;
-      if (v != "on" && v != "off") { *error = "--dither takes on or off, not " + v; return false; }
-      o->dither = v == "on";
-    } else if (arg == "--fast") {
-      o->fast = true;
-    } else if (arg == "--comment") {
-      if (!value(&o->comment)) return false;
-    } else if (arg == "-h" || arg == "--help") {
-      error->clear();
+enum EncodeOption : int { kOptionOut = kOptionOwn, kOptionColors, kOptionDither, kOptionFast, kOptionComment };
+
+std::vector<OptionSpec> EncodeOptionSpecs() {
+  std::vector<OptionSpec> specs = CommonOptionSpecs();
+  specs.insert(specs.end(), {
+                                {kOptionOut, nullptr, "--out", true},
+                                {kOptionColors, nullptr, "--colors", true},
+                                {kOptionDither, nullptr, "--dither", true},
+                                {kOptionFast, nullptr, "--fast", false},
+                                {kOptionComment, nullptr, "--comment", true},
+                            });
+  return specs;
+}
+
+// Which of the Pi comment's rules text breaks; empty when it keeps them all.
+// The encoder refuses the same comments (kPiEncodeBadComment); the rule is
+// checked here first so that no file is read for a run that cannot write.
+std::string CommentProblem(const std::string& text) {
+  if (text.size() > kPiMaxCommentBytes) {
+    return "--comment is " + CountOf(static_cast<int64_t>(text.size()), "byte") + " long; a Pi comment holds at most " +
+           std::to_string(kPiMaxCommentBytes);
+  }
+  if (text.find('\x1A') != std::string::npos) return "--comment holds the byte 0x1A, which ends a Pi comment";
+  if (text.compare(0, 3, "DMY") == 0) return "--comment begins with DMY, which the loader reads as a hidden comment";
+  return "";
+}
+
+bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  const std::string& v = option.value;
+  switch (option.id) {
+    case kOptionQuiet: o->quiet = true; return true;
+    case kOptionVerbose: o->verbose = true; return true;
+    case kOptionNoClobber: o->policy.noClobber = true; return true;
+    case kOptionForce: o->policy.force = true; return true;
+    case kOptionFast: o->fast = true; return true;
+    case kOptionColors:
+      if (v != "16" && v != "256") *error = "--colors takes 16 or 256, not " + v;
+      o->colors = v == "256" ? 256 : 16;
+      return v == "16" || v == "256";
+    case kOptionDither:
+      if (v != "on" && v != "off") *error = "--dither takes on or off, not " + v;
+      o->dither = v != "off";
+      return v == "on" || v == "off";
+    case kOptionComment:
+      *error = CommentProblem(v);
+      o->comment = v;
+      return error->empty();
+    default: break;
+  }
+  std::string* target = option.id == kOptionOut ? &o->out : &o->output;
+  if (v.empty()) *error = option.spelled + " needs a name";
+  if (!target->empty()) *error = option.spelled + " is given twice";
+  *target = v;
+  return error->empty();
+}
+
+enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
+
+ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, EncodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
+  for (const ParsedOption& option : line.options) {
+    if (option.id == kOptionHelp) return ParseEnd::kHelp;
+    if (option.id == kOptionVersion) return ParseEnd::kVersion;
+  }
+  for (const ParsedOption& option : line.options) {
+    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
+  }
+  o->inputs = line.operands;
+  if (o->inputs.empty()) {
+    *error = "no input file";
+    return ParseEnd::kUsageError;
+  }
+  return ParseEnd::kRun;
+}
+
+// --- Names and places -------------------------------------------------------------
+struct Job {
+  std::string input;
+  std::string output;
+  std::string refusal;  // why the job must not run; found before anything is read
+  bool kept = false;    // the output exists and --no-clobber keeps it
+};
+
+bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+  OutputPlace place;
+  if (!o.out.empty()) {
+    if (o.inputs.size() > 1) {
+      *error = "--out names the output of one input; for many use -o DIR";
       return false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + arg;
+    }
+    if (!o.output.empty()) {
+      *error = "-o " + o.output + " and --out " + o.out + " both name the output";
       return false;
-    } else {
-      o->inputs.push_back(arg);
+    }
+    place.kind = o.out == "-" ? OutputPlace::kStandardOutput : OutputPlace::kFile;
+    place.path = o.out;
+  } else if (!o.output.empty() && !ResolveOutputPlace(o.output, ".pi", o.inputs.size(), "--out FILE", &place, error)) {
+    return false;
+  }
+  std::vector<std::vector<std::string>> outputs;
+  for (const std::string& in : o.inputs) {
+    if (in == "-" && place.kind == OutputPlace::kFolder) {
+      *error = "standard input has no name to give its Pi file in -o DIR: use --out FILE";
+      return false;
+    }
+    Job job;
+    job.input = in;
+    job.output = OutputFor(in, place, ".pi");
+    outputs.push_back({job.output});
+    jobs->push_back(job);
+  }
+  std::vector<std::string> refusals;
+  if (!CheckRunPlan(o.inputs, outputs, "--out NAME", &refusals, error)) return false;
+  for (size_t k = 0; k < jobs->size(); ++k) {
+    Job& job = (*jobs)[k];
+    job.refusal = refusals[k];
+    if (job.refusal.empty()) {
+      job.refusal = OutputPolicyCheck(job.output, o.policy, &job.kept);
     }
   }
-  if (o->inputs.empty()) { *error = "no input file"; return false; }
-  if (!haveOutput || o->output.empty()) { *error = "no output: give -o OUT.pi or -o DIR"; return false; }
   return true;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
+// --- One input to its output ------------------------------------------------------
 // Per channel, of the indexed picture against the input.
 double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
   double sum = 0;
@@ -98,21 +208,62 @@ double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
   return indexed.indices.empty() ? 0 : sum / (3.0 * static_cast<double>(indexed.indices.size()));
 }
 
-// One input to one output; an empty string on success, else the reason.
-std::string EncodeOne(const Options& o, const std::string& input, const std::string& output) {
-  for (const std::string& other : o.inputs) {
-    if (SamePlace(output, other)) return "output " + output + " is one of the inputs: refused";
+// What encoding one input came to: its exit code and its report's sentence.
+struct JobResult {
+  int code = kExitFailed;
+  bool kept = false;
+  std::string message;
+  std::string figures;  // the parse's, for --verbose
+};
+
+JobResult Failed(const std::string& message) {
+  JobResult result;
+  result.message = message;
+  return result;
+}
+
+std::string EncodedText(const Options& o, const Job& job, const RgbPicture& rgb, const IndexedPicture& indexed,
+                        size_t bytes) {
+  char errorText[64] = "";
+  if (indexed.quantised) {
+    std::snprintf(errorText, sizeof errorText, " (dither %s, mean squared error %.3f)", o.dither ? "on" : "off",
+                  MeanSquaredError(rgb, indexed));
   }
+  return "-> " + (job.output == "-" ? std::string("standard output") : job.output) + ": " + rgb.format +
+         " picture of " + std::to_string(rgb.width) + " x " + std::to_string(rgb.height) + ", " +
+         CountOf(indexed.usedColors, "colour") + ", " + (indexed.quantised ? "quantised" : "exact") + errorText + ", " +
+         CountOf(static_cast<int64_t>(bytes), "byte");
+}
+
+std::string StatsText(const PiEncodeStats& stats) {
+  return std::to_string(stats.copies) + (stats.copies == 1 ? " copy, " : " copies, ") +
+         CountOf(stats.literalRuns, "literal run");
+}
+
+// Encodes one input to its output. Touches no state beyond its own files.
+JobResult EncodeInput(const Options& o, const Job& job) {
+  if (job.kept) {
+    JobResult kept;
+    kept.code = kExitOk;
+    kept.kept = true;
+    kept.message = job.refusal;
+    return kept;
+  }
+  if (!job.refusal.empty()) return Failed(job.refusal);
+  InputFile in;
+  std::string problem;
+  if (!OpenInputFile(job.input, &in, &problem)) return Failed(problem);
   RgbPicture rgb;
-  std::string error = ReadRgbPicture(input, &rgb);
-  if (!error.empty()) return error;
+  std::string error = ReadRgbPicture(in.path, &rgb);
+  CloseInputFile(&in);
+  if (!error.empty()) return Failed(error);
   if (rgb.width < 3 || rgb.width > 8192 || rgb.height > 65535) {
-    return "a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
-           std::to_string(rgb.width) + " x " + std::to_string(rgb.height);
+    return Failed("a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
+                  std::to_string(rgb.width) + " x " + std::to_string(rgb.height));
   }
   IndexedPicture indexed;
   error = IndexPicture(rgb, o.colors, o.dither, &indexed);
-  if (!error.empty()) return error;
+  if (!error.empty()) return Failed(error);
   PiEncodeRequest request;
   request.indices = indexed.indices.data();
   request.width = indexed.width;
@@ -122,60 +273,58 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   request.comment = o.comment;
   request.parse = o.fast ? PiParse::kGreedy : PiParse::kOptimal;
   std::vector<uint8_t> file;
-  const int32_t status = PiEncode(request, &file);
-  if (status != kPiEncodeOk) return PiEncodeStatusText(status);
-  error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
-  if (!error.empty()) return error;
-  // Standard output may carry the file itself.
-  FILE* report = output == "-" ? stderr : stdout;
-  std::fprintf(report, "%s -> %s: %s %d x %d, %d colours, %s", input.c_str(), output.c_str(), rgb.format.c_str(),
-               rgb.width, rgb.height, indexed.usedColors, indexed.quantised ? "quantised" : "exact");
-  if (indexed.quantised) {
-    std::fprintf(report, " (dither %s, mean squared error %.3f)", o.dither ? "on" : "off",
-                 MeanSquaredError(rgb, indexed));
-  }
-  std::fprintf(report, ", %zu bytes\n", file.size());
-  return "";
+  PiEncodeStats stats;
+  const int32_t status = PiEncode(request, &file, &stats);
+  if (status != kPiEncodeOk) return Failed(PiEncodeStatusText(status));
+  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.policy);
+  if (!error.empty()) return Failed(error);
+  JobResult result;
+  result.code = kExitOk;
+  result.message = EncodedText(o, job, rgb, indexed, file.size());
+  result.figures = StatsText(stats);
+  return result;
 }
 
 int Run(const Options& o) {
-  const bool toDirectory = IsDirectory(o.output);
-  if (o.inputs.size() > 1 && !toDirectory) {
-    std::fprintf(stderr, "horalux-encode: %s: several inputs need -o to name an existing folder\n", o.output.c_str());
-    return kExitUsage;
-  }
-  std::vector<std::string> outputs;
-  for (const std::string& input : o.inputs) {
-    std::string out = toDirectory ? OutputNameFor(input, o.output, ".pi") : o.output;
-    for (const std::string& earlier : outputs) {
-      if (earlier == out) {
-        std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",
-                     input.c_str(), out.c_str());
-        return kExitUsage;
-      }
+  std::vector<Job> jobs;
+  std::string error;
+  if (!PlanJobs(o, &jobs, &error)) return UsageError(kTool, error);
+  PrepareOutputFiles();
+  int worst = kExitOk, written = 0, kept = 0, failed = 0;
+  for (const Job& job : jobs) {
+    const auto start = std::chrono::steady_clock::now();
+    const JobResult result = EncodeInput(o, job);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    (result.kept ? kept : result.code == kExitOk ? written : failed) += 1;
+    if (Severity(result.code) > Severity(worst)) worst = result.code;
+    if (o.quiet && result.code == kExitOk) continue;
+    std::string message = result.message;
+    if (o.verbose) {
+      message += " [" + result.figures + (result.figures.empty() ? "" : ", ") + std::to_string(took.count()) + " ms]";
     }
-    outputs.push_back(out);
+    std::fprintf(stderr, "%s: %s: %s\n", kTool, InputName(job.input).c_str(), message.c_str());
   }
-  int rc = kExitOk;
-  for (size_t k = 0; k < o.inputs.size(); ++k) {
-    const std::string error = EncodeOne(o, o.inputs[k], outputs[k]);
-    if (!error.empty()) {
-      std::fprintf(stderr, "horalux-encode: %s: %s\n", o.inputs[k].c_str(), error.c_str());
-      rc = kExitFailed;
-    }
+  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+    std::fprintf(stderr, "%s: %zu files: %d written, %d not written%s\n", kTool, jobs.size(), written, failed,
+                 kept ? (", " + std::to_string(kept) + " kept").c_str() : "");
   }
-  return rc;
+  return worst;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    if (!error.empty()) std::fprintf(stderr, "horalux-encode: %s\n", error.c_str());
-    std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? kExitOk : kExitUsage;
+  switch (ParseOptions(argc, argv, &options, &error)) {
+    case ParseEnd::kHelp:
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    case ParseEnd::kVersion:
+      std::printf("%s %s\n", kTool, kToolVersion);
+      return kExitOk;
+    case ParseEnd::kUsageError:
+      return UsageError(kTool, error);
+    default:
+      return Run(options);
   }
-  PrepareOutputFiles();
-  return Run(options);
 }
