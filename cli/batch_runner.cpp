@@ -289,6 +289,15 @@ std::vector<int> RunBatch(size_t count, const std::function<int(size_t)>& run,
   return codes;
 }
 
+BatchSettings DefaultBatch(const std::string& toolName, int jobs) {
+  BatchSettings settings;
+  settings.workers = jobs > 0 ? jobs : ProcessorCount();
+  settings.memoryCap = DefaultMemoryCap();
+  settings.toolName = toolName;
+  settings.progress = ::isatty(STDERR_FILENO) != 0;
+  return settings;
+}
+
 int ProcessorCount() {
   cpu_set_t set;
   if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));

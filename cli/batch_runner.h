@@ -18,11 +18,11 @@ struct BatchSettings {
   // that ended without an exit code.
   std::string toolName;
   bool progress = false;   // a line counting finished files on standard error (a terminal)
-  int crashCode = 1;       // the exit code of a job whose worker died
+  int crashCode = 1;       // what a job whose worker died returns
 };
 
-// Runs run(k) for k = 0 .. count-1 and returns their exit codes in that
-// order. cost(k), asked just before job k may start, is the memory the job
+// Runs run(k) for k = 0 .. count-1 and returns what each returned (0 to
+// 255: an exit code, or the tool's own account of the job) in that order. cost(k), asked just before job k may start, is the memory the job
 // will take; jobs start in input order while fewer than settings.workers run
 // and their costs fit under the cap together, and a job larger than the cap
 // runs alone. name(k) names job k in the line said of a worker that died.
@@ -31,6 +31,10 @@ struct BatchSettings {
 std::vector<int> RunBatch(size_t count, const std::function<int(size_t)>& run,
                           const std::function<uint64_t(size_t)>& cost,
                           const std::function<std::string(size_t)>& name, const BatchSettings& settings);
+
+// A batch for tool of jobs workers at once (0: one per processor) under the
+// default memory cap, with progress when standard error is a terminal.
+BatchSettings DefaultBatch(const std::string& toolName, int jobs);
 
 // The processors this process may run on.
 int ProcessorCount();

@@ -1,32 +1,22 @@
 #include "cli/decode_formats.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#include <jpeglib.h>
-
+#include "cli/tool_conventions.h"
 #include "image/bmp_decode.h"
 #include "image/bmp_layout.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
 
-std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
-  std::vector<uint8_t> bytes(count);
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return {};
-  bytes.resize(std::fread(bytes.data(), 1, count, f));
-  std::fclose(f);
-  return bytes;
-}
-
 namespace {
+// Enough for every signature check: the Pi signature behind its 128-byte
+// prefix, and the BMP headers.
+constexpr size_t kSniffBytes = 256;
+
 // Records the palette a loader installs, as SetScreenPalette would take it.
 void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
   auto* screen = static_cast<SimScreen*>(context);
@@ -38,169 +28,16 @@ void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
 
 void RecordPiPalette(void* context, const uint8_t* rgb) { RecordPalette(context, 256, rgb); }
 
-// --- JPEG: the header alone --------------------------------------------------
-struct HeaderErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf recovery;
-  char message[JMSG_LENGTH_MAX];
-};
+// --- BMP ------------------------------------------------------------------------
+bool SniffBmp(const std::vector<uint8_t>& head, const std::string&) { return BmpHasSignature(head.data()); }
 
-[[noreturn]] void HeaderErrorExit(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<HeaderErrors*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, errors->message);
-  std::longjmp(errors->recovery, 1);
-}
-
-void HeaderQuiet(j_common_ptr) {}
-
-struct JpegHeader {
-  int32_t width, height, components, colorSpace;
-  char message[JMSG_LENGTH_MAX];
-};
-
-// jpeg_read_header reads the markers up to the first scan and decodes
-// nothing, so its size costs the same for any picture; at full scale it is
-// the output size. Only plain data lives in this frame (longjmp).
-bool ReadJpegHeader(FILE* file, JpegHeader* header) {
-  jpeg_decompress_struct cinfo{};
-  HeaderErrors errors{};
-  cinfo.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = HeaderErrorExit;
-  errors.manager.output_message = HeaderQuiet;
-  if (setjmp(errors.recovery) != 0) {
-    jpeg_destroy_decompress(&cinfo);
-    std::memcpy(header->message, errors.message, sizeof header->message);
-    return false;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_stdio_src(&cinfo, file);
-  jpeg_read_header(&cinfo, TRUE);
-  jpeg_calc_output_dimensions(&cinfo);
-  header->width = static_cast<int32_t>(cinfo.output_width);
-  header->height = static_cast<int32_t>(cinfo.output_height);
-  header->components = cinfo.output_components;
-  header->colorSpace = cinfo.jpeg_color_space;
-  jpeg_destroy_decompress(&cinfo);
-  return true;
-}
-
-// Buffered bytes of a file, for the marker walk below.
-struct ByteReader {
-  FILE* file;
-  std::vector<uint8_t> buffer;
-  size_t length = 0, pos = 0;
-};
-
-bool Refill(ByteReader* r) {
-  r->length = std::fread(r->buffer.data(), 1, r->buffer.size(), r->file);
-  r->pos = 0;
-  return r->length > 0;
-}
-
-int NextByte(ByteReader* r) {
-  if (r->pos == r->length && !Refill(r)) return -1;
-  return r->buffer[r->pos++];
-}
-
-bool SkipBytes(ByteReader* r, size_t count) {
-  while (count > 0) {
-    if (r->pos == r->length && !Refill(r)) return false;
-    size_t n = std::min(count, r->length - r->pos);
-    r->pos += n;
-    count -= n;
-  }
-  return true;
-}
-
-// The next marker code after the current position: stuffed bytes, restart
-// markers and fill bytes inside entropy-coded data are passed over.
-int NextMarker(ByteReader* r) {
-  for (;;) {
-    if (r->pos == r->length && !Refill(r)) return -1;
-    const void* ff = std::memchr(r->buffer.data() + r->pos, 0xFF, r->length - r->pos);
-    if (!ff) {
-      r->pos = r->length;
-      continue;
-    }
-    r->pos = static_cast<size_t>(static_cast<const uint8_t*>(ff) - r->buffer.data()) + 1;
-    int code;
-    do code = NextByte(r); while (code == 0xFF);
-    if (code < 0) return -1;
-    if (code == 0x00 || code == 0x01 || (code >= 0xD0 && code <= 0xD7)) continue;
-    return code;
-  }
-}
-
-// Whether the stream reaches its end-of-image marker before the file ends:
-// segments are skipped by their lengths, scans searched for the next marker.
-bool JpegStreamReachesEnd(const std::string& path, int32_t offset) {
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  ByteReader reader{file, std::vector<uint8_t>(65536)};
-  bool complete = false;
-  if (std::fseek(file, offset, SEEK_SET) == 0 && NextByte(&reader) == 0xFF && NextByte(&reader) == 0xD8) {
-    for (;;) {
-      int code = NextMarker(&reader);
-      if (code < 0) break;
-      if (code == 0xD9) {
-        complete = true;
-        break;
-      }
-      if (code == 0xD8) continue;
-      int high = NextByte(&reader), low = NextByte(&reader);
-      if (low < 0 || (high << 8 | low) < 2 || !SkipBytes(&reader, static_cast<size_t>((high << 8 | low) - 2))) break;
-    }
-  }
-  std::fclose(file);
-  return complete;
-}
-
-HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
-  HeaderFacts facts;
-  if (offset < 0) {
-    offset = FindJfifOffset(path.c_str());
-    if (offset == kJpegSearchFailed) {
-      facts.cause = "no JFIF stream the loader can use in its first 10240 bytes";
-      facts.causeStatus = kJpegSearchFailed;
-      return facts;
-    }
-    if (offset < 0) return facts;
-  }
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return facts;
-  JpegHeader header{};
-  bool read = std::fseek(file, offset, SEEK_SET) == 0 && ReadJpegHeader(file, &header);
-  std::fclose(file);
-  if (!read) {
-    facts.cause = header.message[0] ? std::string("the JPEG header cannot be read: ") + header.message
-                                    : std::string("no JPEG stream at byte ") + std::to_string(offset);
-    facts.causeStatus = kJpegBadStream;
-    return facts;
-  }
-  facts.sizeKnown = true;
-  facts.width = header.width;
-  facts.height = header.height;
-  if (header.components != 1 && header.components != 3) {
-    // The loader copies grey and three-sample rows only.
-    facts.drawsNothing = true;
-    facts.causeStatus = kJpegOk;
-    facts.cause = std::string(header.colorSpace == JCS_CMYK || header.colorSpace == JCS_YCCK ? "a CMYK JPEG"
-                                                                                               : "a JPEG") +
-                  " of " + std::to_string(header.components) +
-                  " components; the loader draws only grey and colour (YCbCr or RGB) pictures";
-    return facts;
-  }
-  facts.cut = !JpegStreamReachesEnd(path, offset);
-  return facts;
-}
-
-// --- BMP and Pi headers ---------------------------------------------------------
-HeaderFacts BmpFacts(const std::string& path) {
+HeaderFacts BmpFacts(const std::string& path, const LoaderArguments&) {
   HeaderFacts facts;
   std::vector<uint8_t> b = FirstBytes(path, kBmpHeaderBytes);
   facts.refused = true;
   if (b.size() < kBmpHeaderBytes) {
-    facts.cause = "only " + std::to_string(b.size()) + " bytes; the loader needs 58 for the headers";
+    facts.cause = "only " + CountOf(static_cast<int64_t>(b.size()), "byte") + "; the loader needs " +
+                  std::to_string(kBmpHeaderBytes) + " for the headers";
     facts.causeStatus = kBmpTooShort;
     return facts;
   }
@@ -209,8 +46,8 @@ HeaderFacts BmpFacts(const std::string& path) {
   facts.causeStatus = kBmpBadLayout;
   if (header.biSize < kBmpMinInfoBytes) {
     facts.cause = "a BMP with a " + std::to_string(header.biSize) + "-byte info header" +
-                  (header.biSize == 12 ? " (OS/2 1.x)" : "") +
-                  "; the loader reads only Windows headers of 40 bytes or more";
+                  (header.biSize == 12 ? " (OS/2 1.x)" : "") + "; the loader reads only Windows headers of " +
+                  std::to_string(kBmpMinInfoBytes) + " bytes or more";
     return facts;
   }
   // A negative height stores the rows top-down.
@@ -224,9 +61,9 @@ HeaderFacts BmpFacts(const std::string& path) {
   if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
   if (!BmpFitLayout(header, header.bfSize, &layout)) {
     facts.cause = height < 0 ? "a top-down BMP (negative height); the loader reads only bottom-up files"
-                             : "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
-                                   std::to_string(header.biBitCount) + " bits do not fit in the " +
-                                   std::to_string(header.bfSize) + " bytes its size field gives";
+                             : "its " + std::to_string(width) + " x " + std::to_string(facts.height) +
+                                   " pixels of " + CountOf(header.biBitCount, "bit") + " do not fit in the " +
+                                   CountOf(header.bfSize, "byte") + " its size field gives";
     return facts;
   }
   facts.refused = false;
@@ -239,12 +76,128 @@ HeaderFacts BmpFacts(const std::string& path) {
   return facts;
 }
 
-HeaderFacts PiFacts(const std::string& path) {
+PictureInfo BmpInfo(const std::string& path, const LoaderArguments&) {
+  PictureInfo info;
+  int32_t facts[kBmpInfoFacts] = {};
+  info.status = BmpReadInfo(path.c_str(), facts);
+  if (info.status != kBmpInfoRead) return info;
+  info.width = facts[1];
+  info.height = facts[2] < 0 ? -facts[2] : facts[2];
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "compression %d\nwidth %d\nheight %d\nbits %d\nfile size %d\n"
+                "x pixels per metre %d\ny pixels per metre %d\n",
+                facts[0], facts[1], facts[2], facts[3], facts[4], facts[5], facts[6]);
+  info.text = text;
+  return info;
+}
+
+LoadResult LoadBmp(const std::string& path, const LoaderArguments&, SimScreen* screen) {
+  LoadResult result;
+  result.status = BmpLoadFile(path.c_str(), ViewOfSimScreen(screen), screen->paletteBuffer, RecordPalette, screen);
+  if (result.status == kBmpDrawnShort) result.partCause = "the file is shorter than its header says";
+  return result;
+}
+
+// --- JPEG -----------------------------------------------------------------------
+bool SniffJpeg(const std::vector<uint8_t>& head, const std::string& path) {
+  // A start-of-image marker, or a JFIF stream the loader's offset search finds.
+  return (head[0] == 0xFF && head[1] == 0xD8) || FindJfifOffset(path.c_str()) > 0;
+}
+
+HeaderFacts JpegFacts(const std::string& path, const LoaderArguments& args) {
+  HeaderFacts facts;
+  JpegHeaderFacts header;
+  const int32_t status = JpegReadHeaderFacts(path.c_str(), args.jpegOffset, &header);
+  if (status == kJpegSearchFailed) {
+    facts.cause = "no JFIF stream the loader can use in its first bytes";
+    facts.causeStatus = kJpegSearchFailed;
+    return facts;
+  }
+  if (status == kJpegBadHeader) {
+    facts.cause = std::string("the JPEG header cannot be read: ") + header.message;
+    const int32_t found = args.jpegOffset >= 0 ? FindJfifOffset(path.c_str()) : 0;
+    if (found > 0 && found != args.jpegOffset) {
+      facts.cause += " (a JFIF stream starts at byte " + std::to_string(found) + ": --offset -1 finds it)";
+    }
+    facts.causeStatus = kJpegBadStream;
+    return facts;
+  }
+  if (status != kJpegOk) return facts;
+  facts.sizeKnown = true;
+  facts.width = header.width;
+  facts.height = header.height;
+  if (header.components != 1 && header.components != 3) {
+    // The loader copies grey and three-sample rows only.
+    facts.drawsNothing = true;
+    facts.causeStatus = kJpegOk;
+    facts.cause = std::string(header.cmyk ? "a CMYK JPEG" : "a JPEG") + " of " +
+                  CountOf(header.components, "component") +
+                  "; the loader draws only grey and colour (YCbCr or RGB) pictures";
+  }
+  return facts;
+}
+
+PictureInfo JpegInfo(const std::string& path, const LoaderArguments& args) {
+  PictureInfo info;
+  // The size from the header alone, as _JpegSize@16 reports it.
+  JpegHeaderFacts header;
+  info.status = JpegReadHeaderFacts(path.c_str(), args.jpegOffset, &header);
+  info.width = header.width;
+  info.height = header.height;
+  info.text = "width " + std::to_string(info.width) + "\nheight " + std::to_string(info.height) + "\n";
+  return info;
+}
+
+// libjpeg's warnings of one decode, through the JPEG core's hook.
+struct JpegWarnings {
+  std::string first;
+  std::string firstCorrupt;
+};
+
+void KeepJpegWarning(void* context, const JpegWarning& warning) {
+  auto* kept = static_cast<JpegWarnings*>(context);
+  if (kept->first.empty()) kept->first = warning.text;
+  if (warning.corruptData && kept->firstCorrupt.empty()) kept->firstCorrupt = warning.text;
+}
+
+LoadResult LoadJpeg(const std::string& path, const LoaderArguments& args, SimScreen* screen) {
+  LoadResult result;
+  JpegWarnings warnings;
+  JpegWarningHook hook;
+  hook.warn = KeepJpegWarning;
+  hook.context = &warnings;
+  result.status = JpegLoadIntoView(ViewOfSimScreen(screen), path.c_str(), args.jpegOption, args.jpegOffset, &hook);
+  if (result.status == kJpegWrongTarget && screen->paletteMode) {
+    result.cause = "the loader draws JPEGs only on full-colour screens (no --palette)";
+  }
+  // libjpeg goes on past damaged or missing data and fills the rest with
+  // grey; the export still says done.
+  if (result.status == kJpegOk && !warnings.firstCorrupt.empty()) {
+    result.partCause = "the JPEG data is cut short or damaged (JPEG library: " + warnings.firstCorrupt + ")";
+  }
+  if (warnings.first != warnings.firstCorrupt || result.partCause.empty()) result.warning = warnings.first;
+  return result;
+}
+
+// --- Pi -------------------------------------------------------------------------
+bool SniffPi(const std::vector<uint8_t>& head, const std::string&) {
+  return PiHasSignature(head.data(), static_cast<uint32_t>(head.size()));
+}
+
+HeaderFacts PiFacts(const std::string& path, const LoaderArguments&) {
   HeaderFacts facts;
   int32_t size[2] = {-1, -1};
   int32_t status = PiReadHeader(path.c_str(), size);
   if (status == kPiHeaderNotPi) {
-    facts.cause = "no Pi signature, or its header runs past the first 65536 bytes";
+    const std::vector<uint8_t> head = FirstBytes(path, kPiProbeBytes);
+    if (!PiHasSignature(head.data(), static_cast<uint32_t>(head.size()))) {
+      facts.cause = "no Pi signature";
+    } else if (head.size() < kPiProbeBytes) {
+      facts.cause = "the file ends inside its Pi header (" + CountOf(static_cast<int64_t>(head.size()), "byte") + ")";
+    } else {
+      facts.cause = "its Pi header runs past the first " + std::to_string(kPiProbeBytes) + " bytes";
+    }
     facts.causeStatus = kPiLoadNotPi;
     return facts;
   }
@@ -260,159 +213,131 @@ HeaderFacts PiFacts(const std::string& path) {
   }
   return facts;
 }
-}  // namespace
 
-PictureFormat FormatByName(const std::string& name) {
-  if (name == "bmp") return PictureFormat::kBmp;
-  if (name == "jpeg" || name == "jpg") return PictureFormat::kJpeg;
-  if (name == "pi") return PictureFormat::kPi;
-  return PictureFormat::kUnknown;
-}
-
-const char* FormatName(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::kBmp: return "bmp";
-    case PictureFormat::kJpeg: return "jpeg";
-    case PictureFormat::kPi: return "pi";
-    default: return "unknown";
-  }
-}
-
-PictureFormat SniffFormat(const std::string& path) {
-  std::vector<uint8_t> b = FirstBytes(path, 10240);
-  if (b.size() >= 2 && b[0] == 'B' && b[1] == 'M') return PictureFormat::kBmp;
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xD8) return PictureFormat::kJpeg;
-  if (b.size() >= 2 && b[0] == 'P' && b[1] == 'i') return PictureFormat::kPi;
-  if (b.size() >= 130 && b[128] == 'P' && b[129] == 'i') return PictureFormat::kPi;
-  // A JPEG stored behind other data is found by its JFIF identifier.
-  static const uint8_t jfif[] = {'J', 'F', 'I', 'F', 0};
-  for (size_t i = 6; i + sizeof jfif <= b.size(); ++i) {
-    if (std::memcmp(&b[i], jfif, sizeof jfif) == 0) return PictureFormat::kJpeg;
-  }
-  return PictureFormat::kUnknown;
-}
-
-HeaderFacts ReadHeaderFacts(PictureFormat format, const std::string& path, const LoaderArguments& args) {
-  switch (format) {
-    case PictureFormat::kBmp: return BmpFacts(path);
-    case PictureFormat::kJpeg: return JpegFacts(path, args.jpegOffset);
-    case PictureFormat::kPi: return PiFacts(path);
-    default: return HeaderFacts();
-  }
-}
-
-PictureInfo ReadPictureInfo(PictureFormat format, const std::string& path, const LoaderArguments& args) {
+PictureInfo PiInfo(const std::string& path, const LoaderArguments&) {
   PictureInfo info;
-  char line[256];
-  switch (format) {
-    case PictureFormat::kBmp: {
-      int32_t facts[kBmpInfoFacts] = {};
-      info.status = BmpReadInfo(path.c_str(), facts);
-      if (info.status != kBmpInfoRead) break;
-      info.width = facts[1];
-      info.height = facts[2] < 0 ? -facts[2] : facts[2];
-      std::snprintf(line, sizeof line,
-                    "compression %d\nwidth %d\nheight %d\nbits %d\nfile size %d\n"
-                    "x pixels per metre %d\ny pixels per metre %d\n",
-                    facts[0], facts[1], facts[2], facts[3], facts[4], facts[5], facts[6]);
-      info.text = line;
-      break;
-    }
-    case PictureFormat::kJpeg: {
-      info.status = JpegSizeOfFile(path.c_str(), args.jpegOffset, &info.width, &info.height);
-      std::snprintf(line, sizeof line, "width %d\nheight %d\n", info.width, info.height);
-      info.text = line;
-      break;
-    }
-    case PictureFormat::kPi: {
-      int32_t size[2] = {-1, -1};
-      info.status = PiReadHeader(path.c_str(), size);
-      info.width = size[0];
-      info.height = size[1];
-      std::snprintf(line, sizeof line, "width %d\nheight %d\ncolours %d\n", size[0], size[1],
-                    piColorCount);
-      info.text = line;
-      break;
-    }
-    default:
-      info.status = -1;
-      break;
-  }
+  int32_t size[2] = {-1, -1};
+  info.status = PiReadHeader(path.c_str(), size);
+  info.width = size[0];
+  info.height = size[1];
+  info.text = "width " + std::to_string(size[0]) + "\nheight " + std::to_string(size[1]) + "\ncolours " +
+              std::to_string(piColorCount) + "\n";
   return info;
 }
 
-namespace {
-// libjpeg prints its warnings (a stream cut short, stray bytes) to standard
-// error from inside the loader's decode, without a file name. They are
-// caught here for the tool's own one-line report of the file.
-int32_t LoadJpegCatchingWarnings(const PixelView& view, const std::string& path, const LoaderArguments& args,
-                                 std::string* warning) {
-  std::fflush(stderr);
-  int saved = ::dup(STDERR_FILENO);
-  int sink = ::memfd_create("jpeg-warnings", MFD_CLOEXEC);
-  bool caught = saved >= 0 && sink >= 0 && ::dup2(sink, STDERR_FILENO) >= 0;
-  int32_t status = JpegLoadIntoView(view, path.c_str(), args.jpegOption, args.jpegOffset);
-  if (caught) {
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    char text[512];
-    ssize_t got = ::pread(sink, text, sizeof text - 1, 0);
-    if (got > 0) {
-      text[got] = '\0';
-      warning->assign(text, std::strcspn(text, "\n"));
-    }
-  }
-  if (saved >= 0) ::close(saved);
-  if (sink >= 0) ::close(sink);
-  return status;
-}
-}  // namespace
-
-LoadResult LoadPicture(PictureFormat format, const std::string& path, const LoaderArguments& args,
-                       SimScreen* screen) {
+LoadResult LoadPi(const std::string& path, const LoaderArguments& args, SimScreen* screen) {
   LoadResult result;
-  PixelView view = ViewOfSimScreen(screen);
-  switch (format) {
-    case PictureFormat::kBmp:
-      result.status = BmpLoadFile(path.c_str(), view, screen->paletteBuffer, RecordPalette, screen);
-      break;
-    case PictureFormat::kJpeg:
-      result.status = LoadJpegCatchingWarnings(view, path, args, &result.warning);
-      break;
-    case PictureFormat::kPi: {
-      PiScreenHooks hooks;
-      hooks.context = screen;
-      hooks.installPalette = RecordPiPalette;
-      result.status = PiLoadView(path.c_str(), view, args.piFlags, screen->paletteBuffer, hooks);
-      // The loader reports a cut file as loaded; its decoder knows better.
-      result.endedEarly = result.status == kPiLoadOk && !PiLastDecodeComplete();
-      break;
-    }
-    default:
-      result.status = -1;
-      break;
+  PiScreenHooks hooks;
+  hooks.context = screen;
+  hooks.installPalette = RecordPiPalette;
+  result.status = PiLoadView(path.c_str(), ViewOfSimScreen(screen), args.piFlags, screen->paletteBuffer, hooks);
+  // The loader reports a cut file as loaded; its decoder knows better.
+  if (result.status == kPiLoadOk && !PiLastDecodeComplete()) {
+    result.partCause = "the data ends before the picture is full (the rest shows colour 0)";
   }
   return result;
 }
 
-LoadOutcome JudgeLoad(PictureFormat format, const HeaderFacts& facts, const LoadResult& load, bool paletteScreen) {
+const FormatRow kFormats[] = {
+    {PictureFormat::kBmp, "BMP", "bmp", SniffBmp, BmpFacts, BmpInfo, LoadBmp, BmpLoadStatusText},
+    {PictureFormat::kJpeg, "JPEG", "jpeg", SniffJpeg, JpegFacts, JpegInfo, LoadJpeg, JpegStatusText},
+    {PictureFormat::kPi, "Pi", "pi", SniffPi, PiFacts, PiInfo, LoadPi, PiLoadStatusText},
+};
+
+bool StartsWith(const std::vector<uint8_t>& bytes, const char* text) {
+  const size_t n = std::strlen(text);
+  return bytes.size() >= n && std::memcmp(bytes.data(), text, n) == 0;
+}
+}  // namespace
+
+std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
+  std::vector<uint8_t> bytes(count);
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return {};
+  bytes.resize(std::fread(bytes.data(), 1, count, f));
+  std::fclose(f);
+  return bytes;
+}
+
+const FormatRow* FormatRowOf(PictureFormat format) {
+  for (const FormatRow& row : kFormats) {
+    if (row.format == format) return &row;
+  }
+  return nullptr;
+}
+
+PictureFormat FormatByName(const std::string& word) {
+  if (word == "jpg") return PictureFormat::kJpeg;
+  for (const FormatRow& row : kFormats) {
+    if (word == row.word) return row.format;
+  }
+  return PictureFormat::kUnknown;
+}
+
+const char* FormatName(PictureFormat format) {
+  const FormatRow* row = FormatRowOf(format);
+  return row ? row->name : "unknown";
+}
+
+PictureFormat SniffFormat(const std::string& path) {
+  std::vector<uint8_t> head = FirstBytes(path, kSniffBytes);
+  if (head.empty()) return PictureFormat::kUnknown;
+  head.resize(kSniffBytes, 0);
+  for (const FormatRow& row : kFormats) {
+    if (row.sniff(head, path)) return row.format;
+  }
+  return PictureFormat::kUnknown;
+}
+
+std::string UnknownFormatCause(const std::string& path) {
+  const std::vector<uint8_t> head = FirstBytes(path, 8);
+  if (StartsWith(head, "\x89PNG\r\n\x1a\n")) return "a PNG picture; horalux-decode reads BMP, JPEG and Pi files";
+  if (StartsWith(head, "GIF8")) return "a GIF picture; horalux-decode reads BMP, JPEG and Pi files";
+  std::string text;
+  char hex[4];
+  for (size_t i = 0; i < head.size() && i < 4; ++i) {
+    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", head[i]);
+    text += hex;
+  }
+  return "not a BMP, JPEG or Pi picture (it starts " + text + ")";
+}
+
+HeaderFacts ReadHeaderFacts(PictureFormat format, const std::string& path, const LoaderArguments& args) {
+  const FormatRow* row = FormatRowOf(format);
+  return row ? row->readFacts(path, args) : HeaderFacts();
+}
+
+PictureInfo ReadPictureInfo(PictureFormat format, const std::string& path, const LoaderArguments& args) {
+  const FormatRow* row = FormatRowOf(format);
+  if (row) return row->readInfo(path, args);
+  PictureInfo info;
+  info.status = -1;
+  return info;
+}
+
+LoadResult LoadPicture(PictureFormat format, const std::string& path, const LoaderArguments& args,
+                       SimScreen* screen) {
+  const FormatRow* row = FormatRowOf(format);
+  if (row) return row->load(path, args, screen);
+  LoadResult result;
+  result.status = -1;
+  return result;
+}
+
+std::string LoadStatusText(PictureFormat format, int32_t status) {
+  const FormatRow* row = FormatRowOf(format);
+  return row ? row->statusText(status) : "unsupported format";
+}
+
+LoadOutcome JudgeLoad(PictureFormat format, const HeaderFacts& facts, const LoadResult& load) {
   LoadOutcome outcome;
-  if (format == PictureFormat::kBmp && load.status == kBmpDrawnShort) {
+  if (!load.partCause.empty()) {
     outcome.drawn = Drawn::kPart;
-    outcome.cause = "the file is shorter than its header says";
+    outcome.cause = load.partCause;
   } else if (load.status != 0) {
-    outcome.cause = format == PictureFormat::kJpeg && load.status == kJpegWrongTarget && paletteScreen
-                        ? "the loader draws JPEGs only on full-colour screens (no --palette)"
-                    : load.status == facts.causeStatus ? facts.cause
-                                                       : std::string();
+    outcome.cause = !load.cause.empty() ? load.cause : load.status == facts.causeStatus ? facts.cause : std::string();
   } else if (facts.drawsNothing) {
     outcome.cause = facts.cause;
-  } else if (format == PictureFormat::kJpeg && facts.cut) {
-    outcome.drawn = Drawn::kPart;
-    outcome.cause = "the JPEG stream ends before its end marker";
-  } else if (format == PictureFormat::kPi && load.endedEarly) {
-    outcome.drawn = Drawn::kPart;
-    outcome.cause = "the data ends before the picture is full (the rest shows colour 0)";
   } else {
     outcome.drawn = Drawn::kWhole;
   }
@@ -421,13 +346,4 @@ LoadOutcome JudgeLoad(PictureFormat format, const HeaderFacts& facts, const Load
     outcome.cause += (outcome.cause.empty() ? "" : "; ") + std::string("JPEG library: ") + load.warning;
   }
   return outcome;
-}
-
-std::string LoadStatusText(PictureFormat format, int32_t status) {
-  switch (format) {
-    case PictureFormat::kBmp: return BmpLoadStatusText(status);
-    case PictureFormat::kJpeg: return JpegStatusText(status);
-    case PictureFormat::kPi: return PiLoadStatusText(status);
-    default: return "unsupported format";
-  }
 }

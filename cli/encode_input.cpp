@@ -113,7 +113,7 @@ std::string ReadWithLoader(const std::string& path, PictureFormat format, RgbPic
   if (!MakeSimScreen(&screen, width, height, false)) return "no memory for the picture";
   const LoadResult load = LoadPicture(format, path, args, &screen);
   // Only a picture drawn whole is written: a cut one would be kept as if whole.
-  const LoadOutcome outcome = JudgeLoad(format, facts, load, false);
+  const LoadOutcome outcome = JudgeLoad(format, facts, load);
   if (outcome.drawn != Drawn::kWhole) {
     return name + (outcome.drawn == Drawn::kPart ? ": drawn only in part: " : ": nothing drawn: ") +
            (outcome.cause.empty() ? LoadStatusText(format, load.status) : outcome.cause);

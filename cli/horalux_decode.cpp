@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,61 +22,76 @@
 #include "cli/input_tree.h"
 #include "cli/output_file.h"
 #include "cli/png_output.h"
+#include "cli/tool_conventions.h"
 
 namespace {
 constexpr char kToolVersion[] = "1.1.0";
 constexpr char kLibraryVersion[] = "2.0.0.2";
 
+const char kTool[] = "horalux-decode";
+
+// help2man reads this: a usage line, then sections of option lines.
 const char kUsage[] =
-    "usage: horalux-decode [options] FILE...\n"
-    "Converts Pi, BMP and JPEG pictures to PNG with the HORALUX.hpi loaders: each FILE\n"
+    "Usage: horalux-decode [OPTION]... FILE...\n"
+    "Convert Pi, BMP and JPEG pictures to PNG with the HORALUX.hpi loaders: each FILE\n"
     "gives FILE's name ending in .png, beside it or in -o DIR. FILE - reads standard\n"
     "input and writes the PNG to standard output.\n"
     "\n"
     "Output:\n"
-    "  -o, --output-dir DIR   write the PNGs into DIR\n"
+    "  -o, --output DIR|FILE.png|-\n"
+    "                         a folder for the PNGs (one input or many); a name ending\n"
+    "                         in .png, or -, for the PNG of one input\n"
+    "      --output-dir DIR   the same as -o DIR\n"
     "  -r, --recursive        a FILE that is a folder: convert the BMP, JPEG and Pi\n"
     "                         pictures in it and below it, keeping the tree under -o DIR\n"
     "                         (links to folders are not followed)\n"
     "  -j, --jobs N           convert N files at once (default: one per processor);\n"
     "                         the lines still come in the order of the FILEs\n"
-    "  --png FILE|-           the PNG's name (one input only; - for standard output)\n"
-    "  --raw FILE|-           write the screen memory (bottom-up rows padded to 4 bytes)\n"
-    "  --palette-out FILE     write the 768-byte palette buffer\n"
+    "      --png FILE|-       the PNG's name, any name (one input only; - for standard output)\n"
+    "      --raw FILE|-       write the screen memory (bottom-up rows padded to 4 bytes)\n"
+    "      --palette-out FILE write the 768-byte palette buffer\n"
     "                         (with --raw or --palette-out only those are written)\n"
-    "  --png-level 0-9        zlib level of the PNG (default 2; 9 is smallest and slowest)\n"
-    "  --info                 print what the format's info export reports (no conversion\n"
+    "      --png-level 0-9    zlib level of the PNG (default 2; 9 is smallest and slowest)\n"
+    "      --info             print what the format's info export reports (no conversion\n"
     "                         unless an output is named)\n"
-    "  --always-write         write the screen whatever the loader's status, as the DLL\n"
+    "      --always-write     write the screen whatever the loader's status, as the DLL\n"
     "                         leaves a host screen\n"
-    "  --max-side N           refuse pictures larger than N on a side (default 16384)\n"
+    "      --max-side N       refuse pictures larger than N on a side (default 16384)\n"
+    "  -n, --no-clobber       keep an output that exists already, and say so\n"
+    "      --force            write an output that is a symbolic link (replacing the link)\n"
     "  -q, --quiet            report only files that were not drawn whole\n"
-    "The screen, as a host would pass it:\n"
-    "  --format bmp|jpeg|pi   the loader to use (default: by content)\n"
-    "  --screen WxH           screen size (default: the picture's own size)\n"
-    "  --palette              a 256-colour screen (default: full colour)\n"
-    "  --pos X,Y              the screen's drawing position\n"
-    "  --flags N              _PiLoad@16 flags (0x0F no refresh, 0xF0 at drawing position)\n"
-    "  --option N             _JpegLoad@16 option word (low 4 bits: 1 accurate, 2 fast, 3 float)\n"
-    "  --offset N             _JpegLoad@16/_JpegSize@16 byte offset (-1: find the JFIF stream)\n"
-    "  --version, -h, --help\n"
+    "  -v, --verbose          add each file's format and time to its report\n"
     "\n"
-    "Exit codes (a run of many files gives the worst of its files: 1, then 3, then 0):\n"
+    "The screen, as a host would pass it:\n"
+    "      --format bmp|jpeg|pi  the loader to use (default: by content)\n"
+    "      --screen WxH       screen size (default: the picture's own size)\n"
+    "      --palette          a 256-colour screen (default: full colour)\n"
+    "      --pos X,Y          the screen's drawing position\n"
+    "      --flags N          _PiLoad@16 flags (0x0F no refresh, 0xF0 at drawing position)\n"
+    "      --option N         _JpegLoad@16 option word (low 4 bits: 1 accurate, 2 fast, 3 float)\n"
+    "      --offset N         _JpegLoad@16/_JpegSize@16 byte offset (-1: find the JFIF stream)\n"
+    "\n"
+    "  -h, --help             this text\n"
+    "      --version          the tool's version and the library's\n"
+    "\n"
+    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
+    "\n"
+    "Existing outputs:\n"
+    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
+    "  An output that is a symbolic link is refused unless --force is given.\n"
+    "\n"
+    "Exit status:\n"
     "  0  every picture drawn whole and its outputs written\n"
     "  1  a file not converted: unreadable, refused, nothing drawn, or an output not written\n"
     "  2  a wrong command line: nothing was read or written\n"
-    "  3  a picture drawn in part (a file cut short): its outputs written, with a warning\n";
-
-enum ExitCode { kExitOk = 0, kExitFailed = 1, kExitUsage = 2, kExitPartial = 3 };
-
-int Severity(int code) { return code == kExitFailed ? 2 : code == kExitPartial ? 1 : 0; }
+    "  3  a picture drawn in part (a file cut short): its outputs written, with a warning\n"
+    "A run of many files gives the worst of its files: 1, then 3, then 0.\n";
 
 // The picture's size is checked against this before any decoding, so that a
 // small file with a lying header cannot make the tool take gigabytes.
 constexpr int32_t kDefaultMaxSide = 16384;
 // Pictures of at least this many pixels get a progress line on a terminal.
 constexpr int64_t kBigPicturePixels = 4 << 20;
-constexpr int32_t kMaxJobs = 512;
 
 struct Options {
   std::vector<std::string> inputs;
@@ -84,127 +100,166 @@ struct Options {
   bool palette = false;
   int32_t posX = 0, posY = 0;
   LoaderArguments loader;
-  std::string png, raw, paletteOut, outputDir;
+  std::string png, raw, paletteOut, output;
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
-  bool info = false, alwaysWrite = false, quiet = false, version = false, recursive = false;
+  bool info = false, alwaysWrite = false, quiet = false, verbose = false, recursive = false;
   int32_t jobs = 0;  // files at once; 0: one per processor
+  OutputPolicy policy;
 };
 
-bool ParseInt(const char* text, int32_t* value) {
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text, &end, 0);
-  if (errno != 0 || end == text || *end != '\0' || v < INT32_MIN || v > 0xFFFFFFFFLL) return false;
-  *value = static_cast<int32_t>(static_cast<uint32_t>(v));  // 0xFFFFFFFF reads as -1, as the host passes it
+constexpr int32_t kMaxJobs = 512;
+
+enum DecodeOption : int {
+  kOptionOutputDir = kOptionOwn,
+  kOptionPng,
+  kOptionRaw,
+  kOptionPaletteOut,
+  kOptionPngLevel,
+  kOptionInfo,
+  kOptionAlwaysWrite,
+  kOptionMaxSide,
+  kOptionFormat,
+  kOptionScreen,
+  kOptionPalette,
+  kOptionPos,
+  kOptionFlags,
+  kOptionJpegOption,
+  kOptionOffset,
+  kOptionRecursive,
+  kOptionJobs,
+};
+
+std::vector<OptionSpec> DecodeOptionSpecs() {
+  std::vector<OptionSpec> specs = CommonOptionSpecs();
+  specs.insert(specs.end(), {
+                                {kOptionOutputDir, nullptr, "--output-dir", true},
+                                {kOptionPng, nullptr, "--png", true},
+                                {kOptionRaw, nullptr, "--raw", true},
+                                {kOptionPaletteOut, nullptr, "--palette-out", true},
+                                {kOptionPngLevel, nullptr, "--png-level", true},
+                                {kOptionInfo, nullptr, "--info", false},
+                                {kOptionAlwaysWrite, nullptr, "--always-write", false},
+                                {kOptionMaxSide, nullptr, "--max-side", true},
+                                {kOptionFormat, nullptr, "--format", true},
+                                {kOptionScreen, nullptr, "--screen", true},
+                                {kOptionPalette, nullptr, "--palette", false},
+                                {kOptionPos, nullptr, "--pos", true},
+                                {kOptionFlags, nullptr, "--flags", true},
+                                {kOptionJpegOption, nullptr, "--option", true},
+                                {kOptionOffset, nullptr, "--offset", true},
+                                {kOptionRecursive, "-r", "--recursive", false},
+                                {kOptionJobs, "-j", "--jobs", true},
+                            });
+  return specs;
+}
+
+// A loader's 32-bit argument: 0xFFFFFFFF reads as -1, as the host passes it.
+bool ParseLoaderWord(const std::string& text, int32_t* value) {
+  int64_t v = 0;
+  if (!ParseNumber(text, INT32_MIN, 0xFFFFFFFFLL, &v)) return false;
+  *value = static_cast<int32_t>(static_cast<uint32_t>(v));
   return true;
 }
 
-bool ParsePair(const char* text, char separator, int32_t* a, int32_t* b) {
-  const char* sep = std::strchr(text, separator);
-  if (!sep) return false;
-  std::string first(text, sep);
-  return ParseInt(first.c_str(), a) && ParseInt(sep + 1, b);
+bool ParsePair(const std::string& text, char separator, int32_t* a, int32_t* b) {
+  const size_t sep = text.find(separator);
+  return sep != std::string::npos && ParseLoaderWord(text.substr(0, sep), a) &&
+         ParseLoaderWord(text.substr(sep + 1), b);
 }
 
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  bool onlyFiles = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    auto value = [&](const char** out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    const char* v = nullptr;
-    if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
-      o->inputs.push_back(arg);
-    } else if (arg == "--") {
-      onlyFiles = true;
-    } else if (arg == "--format") {
-      if (!value(&v)) return false;
+bool ParseRange(const ParsedOption& option, int32_t low, int32_t high, int32_t* target, std::string* error) {
+  int64_t v = 0;
+  if (ParseNumber(option.value, low, high, &v)) {
+    *target = static_cast<int32_t>(v);
+    return true;
+  }
+  *error = option.spelled + " takes " + std::to_string(low) + " to " + std::to_string(high) + ", not " + option.value;
+  return false;
+}
+
+// One option into o; false with the rule its value breaks.
+bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  const std::string& v = option.value;
+  switch (option.id) {
+    case kOptionQuiet: o->quiet = true; return true;
+    case kOptionVerbose: o->verbose = true; return true;
+    case kOptionNoClobber: o->policy.noClobber = true; return true;
+    case kOptionForce: o->policy.force = true; return true;
+    case kOptionInfo: o->info = true; return true;
+    case kOptionAlwaysWrite: o->alwaysWrite = true; return true;
+    case kOptionPalette: o->palette = true; return true;
+    case kOptionRecursive: o->recursive = true; return true;
+    case kOptionJobs: return ParseRange(option, 1, kMaxJobs, &o->jobs, error);
+    case kOptionPngLevel: return ParseRange(option, 0, 9, &o->pngLevel, error);
+    case kOptionMaxSide: return ParseRange(option, 1, 65535, &o->maxSide, error);
+    case kOptionFormat:
       o->format = FormatByName(v);
-      if (o->format == PictureFormat::kUnknown) { *error = std::string("unknown format ") + v; return false; }
-    } else if (arg == "--screen") {
-      if (!value(&v)) return false;
-      if (!ParsePair(v, 'x', &o->screenWidth, &o->screenHeight) || o->screenWidth <= 0 ||
-          o->screenHeight <= 0) {
-        *error = std::string("bad screen size ") + v;
-        return false;
-      }
-    } else if (arg == "--palette") {
-      o->palette = true;
-    } else if (arg == "--pos") {
-      if (!value(&v)) return false;
-      if (!ParsePair(v, ',', &o->posX, &o->posY)) { *error = std::string("bad position ") + v; return false; }
-    } else if (arg == "--flags" || arg == "--option" || arg == "--offset") {
-      if (!value(&v)) return false;
-      int32_t* target = arg == "--flags" ? &o->loader.piFlags
-                        : arg == "--option" ? &o->loader.jpegOption : &o->loader.jpegOffset;
-      if (!ParseInt(v, target)) { *error = "bad number for " + arg + ": " + v; return false; }
-    } else if (arg == "--png-level" || arg == "--max-side" || arg == "-j" || arg == "--jobs") {
-      if (!value(&v)) return false;
-      const bool level = arg == "--png-level", jobs = arg == "-j" || arg == "--jobs";
-      int32_t* target = level ? &o->pngLevel : jobs ? &o->jobs : &o->maxSide;
-      int32_t low = level ? 0 : 1, high = level ? 9 : jobs ? kMaxJobs : 65535;
-      if (!ParseInt(v, target) || *target < low || *target > high) {
-        *error = arg + " takes " + std::to_string(low) + " to " + std::to_string(high) + ", not " + v;
-        return false;
-      }
-    } else if (arg == "--png" || arg == "--raw" || arg == "--palette-out" || arg == "-o" ||
-               arg == "--output-dir") {
-      if (!value(&v)) return false;
-      if (!*v) { *error = arg + " needs a name"; return false; }
-      (arg == "--png" ? o->png : arg == "--raw" ? o->raw : arg == "--palette-out" ? o->paletteOut
-                                                                                 : o->outputDir) = v;
-    } else if (arg == "--info") {
-      o->info = true;
-    } else if (arg == "-r" || arg == "--recursive") {
-      o->recursive = true;
-    } else if (arg == "--always-write") {
-      o->alwaysWrite = true;
-    } else if (arg == "-q" || arg == "--quiet") {
-      o->quiet = true;
-    } else if (arg == "--version") {
-      o->version = true;
-      return true;
-    } else if (arg == "-h" || arg == "--help") {
-      *error = "";
+      if (o->format == PictureFormat::kUnknown) *error = "--format takes bmp, jpeg or pi, not " + v;
+      return o->format != PictureFormat::kUnknown;
+    case kOptionScreen:
+      if (ParsePair(v, 'x', &o->screenWidth, &o->screenHeight) && o->screenWidth > 0 && o->screenHeight > 0) return true;
+      *error = "--screen takes WIDTHxHEIGHT, both above 0, not " + v;
       return false;
-    } else {
-      *error = "unknown option " + arg;
+    case kOptionPos:
+      if (ParsePair(v, ',', &o->posX, &o->posY)) return true;
+      *error = "--pos takes X,Y, not " + v;
+      return false;
+    case kOptionFlags:
+    case kOptionJpegOption:
+    case kOptionOffset: {
+      int32_t* target = option.id == kOptionFlags ? &o->loader.piFlags
+                        : option.id == kOptionJpegOption ? &o->loader.jpegOption : &o->loader.jpegOffset;
+      if (ParseLoaderWord(v, target)) return true;
+      *error = option.spelled + " takes a number, not " + v;
       return false;
     }
+    default: break;
   }
-  if (o->inputs.empty()) {
-    *error = "no input file";
+  // The options that name outputs.
+  if (v.empty()) {
+    *error = option.spelled + " needs a name";
     return false;
   }
+  std::string* target = option.id == kOptionPng ? &o->png
+                        : option.id == kOptionRaw ? &o->raw
+                        : option.id == kOptionPaletteOut ? &o->paletteOut : &o->output;
+  if (!target->empty()) {
+    *error = option.spelled + " is given twice";
+    return false;
+  }
+  *target = v;
   return true;
+}
+
+enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
+
+ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, DecodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
+  for (const ParsedOption& option : line.options) {
+    if (option.id == kOptionHelp) return ParseEnd::kHelp;
+    if (option.id == kOptionVersion) return ParseEnd::kVersion;
+  }
+  for (const ParsedOption& option : line.options) {
+    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
+  }
+  o->inputs = line.operands;
+  if (o->inputs.empty()) {
+    *error = "no input file";
+    return ParseEnd::kUsageError;
+  }
+  return ParseEnd::kRun;
 }
 
 // --- Names and places -------------------------------------------------------------
 struct Job {
   std::string input;
   std::string png, raw, paletteOut;
-  std::string folder;   // a folder of the output tree, made before the outputs are written
   std::string refusal;  // why the job must not run; found before anything is read
+  std::string kept;     // the outputs --no-clobber keeps, said in the report
+  std::string folder;   // a folder of -r's output tree, made before the outputs are written
 };
-
-// The files to convert: the inputs, with -r each folder among them replaced
-// by the pictures below it.
-std::vector<TreeInput> FilesOf(const Options& o) {
-  if (o.recursive) {
-    return WalkInputs(o.inputs, [](const std::string& path) { return SniffFormat(path) != PictureFormat::kUnknown; },
-                      o.outputDir);
-  }
-  std::vector<TreeInput> files;
-  for (const std::string& in : o.inputs) files.push_back(TreeInput{in, "", false, ""});
-  return files;
-}
 
 std::vector<const std::string*> OutputsOf(const Job& job) {
   std::vector<const std::string*> outs;
@@ -214,312 +269,331 @@ std::vector<const std::string*> OutputsOf(const Job& job) {
   return outs;
 }
 
+// Drops the outputs the policy keeps, or refuses the job for one it refuses.
+void ApplyOutputPolicy(const OutputPolicy& policy, Job* job) {
+  for (std::string* out : {&job->png, &job->raw, &job->paletteOut}) {
+    if (out->empty() || !job->refusal.empty()) continue;
+    bool kept = false;
+    const std::string why = OutputPolicyCheck(*out, policy, &kept);
+    if (kept) {
+      job->kept += (job->kept.empty() ? "" : "; ") + why;
+      out->clear();
+    } else if (!why.empty()) {
+      job->refusal = why;
+    }
+  }
+}
+
+// Where the PNGs go: -o's folder or file, or beside each input.
+bool PlacePngs(const Options& o, bool named, OutputPlace* place, std::string* error) {
+  if (o.output.empty()) return true;
+  if (!ResolveOutputPlace(o.output, ".png", o.inputs.size(), "--png FILE", place, error)) return false;
+  if (named && place->kind == OutputPlace::kFolder) {
+    *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out";
+    return false;
+  }
+  if (!o.png.empty() && place->kind != OutputPlace::kFolder) {
+    *error = "-o " + o.output + " and --png " + o.png + " both name the PNG";
+    return false;
+  }
+  return true;
+}
+
+// The files to convert: the inputs, with -r each folder among them replaced
+// by the pictures below it.
+std::vector<TreeInput> FilesOf(const Options& o) {
+  return WalkInputs(o.inputs, o.recursive,
+                    [](const std::string& path) { return SniffFormat(path) != PictureFormat::kUnknown; }, o.output);
+}
+
 bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
   const bool named = !o.png.empty() || !o.raw.empty() || !o.paletteOut.empty();
-  int stdinCount = 0;
-  for (const std::string& in : o.inputs) stdinCount += in == "-";
-  if (stdinCount > 1) { *error = "standard input (-) can be read only once"; return false; }
-  if (named && o.inputs.size() > 1) {
+  if (named && (o.inputs.size() > 1 || o.recursive)) {
     *error = "--png, --raw and --palette-out name the outputs of one input; for many use -o DIR";
     return false;
   }
-  if (named && !o.outputDir.empty()) { *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out"; return false; }
-  if (named && o.recursive) { *error = "--png, --raw and --palette-out name the outputs of one file; -r converts folders"; return false; }
-  if (!o.outputDir.empty()) {
-    struct stat info;
-    if (::stat(o.outputDir.c_str(), &info) != 0) {
-      *error = o.outputDir + ": " + std::strerror(errno);
-      return false;
-    }
-    if (!S_ISDIR(info.st_mode)) { *error = o.outputDir + ": " + std::strerror(ENOTDIR); return false; }
+  OutputPlace place;
+  if (!PlacePngs(o, named, &place, error)) return false;
+  if (o.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
+    *error = "-r converts many files: -o names a folder for them";
+    return false;
   }
+  std::vector<std::string> inputs;
+  std::vector<std::vector<std::string>> outputs;
   for (const TreeInput& file : FilesOf(o)) {
     const std::string& in = file.path;
     Job job;
     job.input = in;
     job.refusal = file.problem;
-    if (named) {
+    job.raw = o.raw;
+    job.paletteOut = o.paletteOut;
+    if (!o.png.empty()) {
       job.png = o.png;
-      job.raw = o.raw;
-      job.paletteOut = o.paletteOut;
-    } else if (!o.info) {
-      if (in == "-" && !o.outputDir.empty()) {
+    } else if (place.kind != OutputPlace::kBesideInput || (!named && !o.info)) {
+      if (in == "-" && place.kind == OutputPlace::kFolder) {
         *error = "standard input has no name to give its PNG in -o DIR: use --png FILE";
         return false;
       }
-      job.png = in == "-" ? "-" : OutputNameFor(in, OutputFolderFor(file, o.outputDir), ".png");
-      if (!file.subfolder.empty() && !o.outputDir.empty()) job.folder = DirName(job.png);
+      job.png = OutputFor(in, PlaceFor(file, place), ".png");
+      if (!file.subfolder.empty() && place.kind == OutputPlace::kFolder) job.folder = DirName(job.png);
     }
+    inputs.push_back(in);
+    outputs.emplace_back();
+    for (const std::string* out : OutputsOf(job)) outputs.back().push_back(*out);
     jobs->push_back(job);
   }
-  int toStdout = 0;
-  for (const Job& job : *jobs) {
-    std::vector<const std::string*> outs = OutputsOf(job);
-    for (size_t i = 0; i < outs.size(); ++i) {
-      toStdout += *outs[i] == "-";
-      for (size_t j = 0; j < i; ++j) {
-        if (*outs[i] != "-" && SamePlace(*outs[i], *outs[j])) { *error = "two outputs named " + *outs[i]; return false; }
-      }
-    }
-  }
-  if (toStdout > 1) { *error = "only one output can go to standard output"; return false; }
-  if (toStdout == 1 && ::isatty(STDOUT_FILENO)) {
-    *error = "standard output is a terminal: redirect it to a file or a pipe, or give --png FILE";
-    return false;
-  }
-  // Nothing an output names may be an input, nor another file's output.
+  std::vector<std::string> refusals;
+  if (!CheckRunPlan(inputs, outputs, "--png NAME", &refusals, error)) return false;
   for (size_t k = 0; k < jobs->size(); ++k) {
-    Job& job = (*jobs)[k];
-    for (const std::string* out : OutputsOf(job)) {
-      if (*out == "-" || !job.refusal.empty()) continue;
-      for (const Job& other : *jobs) {
-        if (other.input != "-" && SamePlace(*out, other.input)) {
-          job.refusal = &other == &job ? "the output " + *out + " is the input itself; nothing written"
-                                       : "its output " + *out + " is the input " + other.input + "; nothing written";
-          break;
-        }
-      }
-      for (size_t e = 0; e < k && job.refusal.empty(); ++e) {
-        for (const std::string* earlier : OutputsOf((*jobs)[e])) {
-          if (*earlier != "-" && SamePlace(*out, *earlier)) {
-            job.refusal = "its output " + *out + " is also the output of " + (*jobs)[e].input +
-                          "; nothing written (--png NAME converts it alone)";
-            break;
-          }
-        }
-      }
-    }
+    if ((*jobs)[k].refusal.empty()) (*jobs)[k].refusal = refusals[k];
+    ApplyOutputPolicy(o.policy, &(*jobs)[k]);
   }
   return true;
 }
 
-// --- Reading an input ---------------------------------------------------------------
-// The loaders open a file by name, some of them more than once. A pipe,
-// standard input or another stream is read once into memory, and the loaders
-// are given a name of that memory.
-struct Input {
-  std::string path;
-  int memoryFd = -1;
+// --- One input to its outputs ----------------------------------------------------
+// A terminal's progress line for the job; show is null when none is shown.
+struct JobProgress {
+  void (*show)(void* context, const std::string& text) = nullptr;
+  void* context = nullptr;
+  void Show(const std::string& text) const {
+    if (show) show(context, text);
+  }
 };
 
-void CloseInput(Input* in) {
-  if (in->memoryFd >= 0) ::close(in->memoryFd);
-  in->memoryFd = -1;
+// What converting one input came to: its exit code, the sentence its report
+// line gives, and the --info facts for standard output (standard error when
+// an image goes to standard output).
+struct JobResult {
+  int code = kExitFailed;
+  PictureFormat format = PictureFormat::kUnknown;
+  bool kept = false;  // every output existed and --no-clobber kept it: nothing read
+  std::string message;
+  std::string facts;
+  bool factsToStandardError = false;
+};
+
+JobResult Failed(const std::string& message) {
+  JobResult result;
+  result.message = message;
+  return result;
 }
 
-bool ReadStreamIntoMemory(int fd, Input* in, std::string* problem) {
-  int memory = ::memfd_create("horalux-decode-input", MFD_CLOEXEC);
-  if (memory < 0) { *problem = std::string("cannot hold the input in memory: ") + std::strerror(errno); return false; }
-  std::vector<char> buffer(1 << 20);
-  size_t total = 0;
-  for (;;) {
-    ssize_t got = ::read(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) { *problem = std::string("cannot read: ") + std::strerror(errno); ::close(memory); return false; }
-    if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t put = ::write(memory, buffer.data() + done, static_cast<size_t>(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) {
-        *problem = std::string("cannot hold the input in memory: ") + std::strerror(errno);
-        ::close(memory);
-        return false;
-      }
-      done += put;
-    }
-    total += static_cast<size_t>(got);
+bool ToStandardOutput(const Job& job) {
+  for (const std::string* out : OutputsOf(job)) {
+    if (*out == "-") return true;
   }
-  if (total == 0) { *problem = "empty file"; ::close(memory); return false; }
-  in->memoryFd = memory;
-  in->path = "/proc/self/fd/" + std::to_string(memory);
-  return true;
+  return false;
 }
 
-bool OpenInput(const std::string& name, Input* in, std::string* problem) {
-  if (name == "-") return ReadStreamIntoMemory(STDIN_FILENO, in, problem);
-  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) { *problem = std::string("cannot open: ") + std::strerror(errno); return false; }
-  struct stat info;
-  bool ok = true;
-  if (::fstat(fd, &info) != 0) {
-    *problem = std::string("cannot open: ") + std::strerror(errno);
-    ok = false;
-  } else if (S_ISDIR(info.st_mode)) {
-    *problem = std::string(std::strerror(EISDIR)) + " (-r converts the pictures in a folder)";
-    ok = false;
-  } else if (!S_ISREG(info.st_mode)) {
-    ok = ReadStreamIntoMemory(fd, in, problem);
-  } else if (info.st_size == 0) {
-    *problem = "empty file";
-    ok = false;
+std::string StatusNote(PictureFormat format, int32_t status, const std::string& cause) {
+  const std::string text = LoadStatusText(format, status);
+  return "(status " + std::to_string(status) + (text == cause ? "" : ": " + text) + ")";
+}
+
+// The screen the loader draws on: the option's, else the picture's own size.
+// When the header cannot tell it, or shows a file the loader refuses on any
+// screen, the loader still runs, on a 1 x 1 screen, so that its own status
+// names the problem.
+void ChooseScreenSize(const Options& o, const HeaderFacts& facts, int32_t* width, int32_t* height) {
+  *width = o.screenWidth;
+  *height = o.screenHeight;
+  if (*width != 0) return;
+  const bool own = facts.sizeKnown && !facts.refused;
+  *width = own ? facts.width : 1;
+  *height = own ? facts.height : 1;
+}
+
+std::string OutcomeText(const LoadOutcome& outcome, PictureFormat format, int32_t status, const std::string& size) {
+  const std::string note = StatusNote(format, status, outcome.cause);
+  switch (outcome.drawn) {
+    case Drawn::kWhole: return "drawn whole on " + size + (outcome.cause.empty() ? "" : " (" + outcome.cause + ")") + " " + note;
+    case Drawn::kPart: return "drawn in part: " + outcome.cause + " " + note;
+    default: return "nothing drawn: " + outcome.cause + " " + note;
+  }
+}
+
+void ShowPngProgress(void* context, int32_t rowsDone, int32_t rows) {
+  static_cast<const JobProgress*>(context)->Show("writing PNG " + std::to_string(rows ? 100LL * rowsDone / rows : 100) + "%");
+}
+
+// Writes every output the job names; empty on success, else the first failure.
+std::string WriteJobOutputs(const Options& o, const Job& job, const SimScreen& screen, const JobProgress& progress,
+                            bool showProgress) {
+  PngSettings png;
+  png.level = o.pngLevel;
+  if (showProgress) {
+    png.progress = ShowPngProgress;
+    png.progressContext = const_cast<JobProgress*>(&progress);
+  }
+  std::string error;
+  if (!job.folder.empty()) error = MakeFolders(job.folder);
+  if (error.empty() && !job.png.empty()) {
+    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); }, o.policy);
+  }
+  if (error.empty() && !job.raw.empty()) {
+    error = WriteOutput(
+        job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); }, o.policy);
+  }
+  if (error.empty() && !job.paletteOut.empty()) {
+    error = WriteOutput(job.paletteOut,
+                        [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); },
+                        o.policy);
+  }
+  return error;
+}
+
+std::string WrittenList(const Job& job) {
+  std::string written;
+  for (const std::string* out : OutputsOf(job)) {
+    written += (written.empty() ? "" : ", ") + (*out == "-" ? std::string("standard output") : *out);
+  }
+  return written;
+}
+
+// The picture's own format, from the option or its first bytes.
+PictureFormat FormatOf(const Options& o, const std::string& path) {
+  return o.format != PictureFormat::kUnknown ? o.format : SniffFormat(path);
+}
+
+// The --info facts of a file; with no output named they are the whole job.
+JobResult InfoOf(const Options& o, const Job& job, PictureFormat format, const std::string& path,
+                 const HeaderFacts& facts) {
+  const PictureInfo info = ReadPictureInfo(format, path, o.loader);
+  JobResult result;
+  result.factsToStandardError = ToStandardOutput(job);
+  result.facts = std::string("format ") + FormatRowOf(format)->word + "\ninfo status " + std::to_string(info.status) +
+                 "\n" + (info.status == 0 ? info.text : "");
+  result.code = info.status == 0 ? kExitOk : kExitFailed;
+  if (result.code != kExitOk) {
+    result.message = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
+  }
+  return result;
+}
+
+// Loads the file onto a screen and writes the job's outputs from it.
+JobResult DrawAndWrite(const Options& o, const Job& job, PictureFormat format, const std::string& path,
+                       const HeaderFacts& facts, const JobProgress& progress) {
+  int32_t width = 0, height = 0;
+  ChooseScreenSize(o, facts, &width, &height);
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  SimScreen screen;
+  if (!MakeSimScreen(&screen, width, height, o.palette)) return Failed("no memory for a " + size + " screen");
+  screen.cursorX = o.posX;
+  screen.cursorY = o.posY;
+  const bool showProgress = int64_t{width} * height >= kBigPicturePixels;
+  if (showProgress) progress.Show("decoding");
+  const LoadResult load = LoadPicture(format, path, o.loader, &screen);
+  const LoadOutcome outcome = JudgeLoad(format, facts, load);
+
+  JobResult result;
+  result.code = outcome.drawn == Drawn::kWhole ? kExitOk : outcome.drawn == Drawn::kPart ? kExitPartial : kExitFailed;
+  result.message = OutcomeText(outcome, format, load.status, size);
+  if (result.code == kExitFailed && !o.alwaysWrite) {
+    if (!OutputsOf(job).empty()) result.message += "; no output written";
+    return result;
+  }
+  const std::string error = WriteJobOutputs(o, job, screen, progress, showProgress);
+  if (!error.empty()) {
+    result.code = kExitFailed;
+    result.message += ", but " + error;
+    return result;
+  }
+  const std::string written = WrittenList(job);
+  if (!written.empty()) result.message += " -> " + written;
+  if (!job.kept.empty()) result.message += "; " + job.kept;
+  return result;
+}
+
+// Converts one input to its outputs. Touches no state beyond its own files,
+// so that inputs may be converted side by side (the loaders aside).
+JobResult ConvertInput(const Options& o, const Job& job, const JobProgress& progress) {
+  if (!job.refusal.empty()) return Failed(job.refusal);
+  if (!job.kept.empty() && OutputsOf(job).empty() && !o.info) {
+    JobResult kept;
+    kept.code = kExitOk;
+    kept.kept = true;
+    kept.message = job.kept;
+    return kept;
+  }
+  InputFile in;
+  std::string problem;
+  if (!OpenInputFile(job.input, &in, &problem)) return Failed(problem);
+  JobResult result;
+  const PictureFormat format = FormatOf(o, in.path);
+  const HeaderFacts facts = ReadHeaderFacts(format, in.path, o.loader);
+  if (format == PictureFormat::kUnknown) {
+    result = Failed(UnknownFormatCause(in.path));
+  } else if (facts.sizeKnown && (facts.width > o.maxSide || facts.height > o.maxSide)) {
+    result = Failed(std::string(FormatName(format)) + " picture of " + std::to_string(facts.width) + " x " +
+                    std::to_string(facts.height) + ", larger than " + std::to_string(o.maxSide) +
+                    " on a side: not decoded (--max-side raises the limit)");
+  } else if (o.info && OutputsOf(job).empty()) {
+    result = InfoOf(o, job, format, in.path, facts);
   } else {
-    char byte;
-    if (::pread(fd, &byte, 1, 0) < 0) {
-      *problem = std::string("cannot read: ") + std::strerror(errno);
-      ok = false;
-    }
-    in->path = name;
+    JobResult info;
+    if (o.info) info = InfoOf(o, job, format, in.path, facts);
+    result = DrawAndWrite(o, job, format, in.path, facts, progress);
+    result.facts = info.facts;
+    result.factsToStandardError = info.factsToStandardError;
   }
-  ::close(fd);
-  return ok;
-}
-
-std::string FirstBytesText(const std::string& path) {
-  std::string text;
-  char hex[4];
-  for (uint8_t b : FirstBytes(path, 4)) {
-    std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
-    text += hex;
-  }
-  return text;
+  CloseInputFile(&in);
+  result.format = format;
+  return result;
 }
 
 // --- Progress on a terminal -------------------------------------------------------------
-bool progressShown = false;
-std::string progressLabel;
+struct Terminal {
+  bool shown = false;
+  std::string label;
+};
 
-void ClearProgress() {
-  if (progressShown) std::fputs("\r\033[K", stderr);
-  progressShown = false;
+void ClearProgress(Terminal* terminal) {
+  if (terminal->shown) std::fputs("\r\033[K", stderr);
+  terminal->shown = false;
 }
 
-void ShowProgress(const std::string& text) {
-  std::fprintf(stderr, "\r\033[Khoralux-decode: %s", text.c_str());
-  progressShown = true;
+void ShowProgress(void* context, const std::string& text) {
+  auto* terminal = static_cast<Terminal*>(context);
+  std::fprintf(stderr, "\r\033[Khoralux-decode: %s%s", terminal->label.c_str(), text.empty() ? "" : (": " + text).c_str());
+  terminal->shown = true;
 }
 
-void PngProgress(int32_t rowsDone, int32_t rows) {
-  ShowProgress(progressLabel + ": writing PNG " + std::to_string(rows ? 100LL * rowsDone / rows : 100) + "%");
-}
+// How a job ended, as its worker hands it back: the summary's column, from
+// which the exit code follows.
+enum JobEnd : int { kEndWhole, kEndPart, kEndFailed, kEndKept, kEndCount };
 
-// --- One file ---------------------------------------------------------------------------
-std::string NameOf(const Job& job) { return job.input == "-" ? "standard input" : job.input; }
+int ExitCodeOf(int end) { return end == kEndPart ? kExitPartial : end == kEndFailed ? kExitFailed : kExitOk; }
 
-int Report(const Options& o, const std::string& name, int code, const std::string& text) {
-  ClearProgress();
-  if (!(o.quiet && code == kExitOk)) std::fprintf(stderr, "horalux-decode: %s: %s\n", name.c_str(), text.c_str());
-  return code;
-}
-
-std::string StatusNote(PictureFormat format, int32_t status) {
-  return "(status " + std::to_string(status) + ": " + LoadStatusText(format, status) + ")";
-}
-
+// Runs one job of the batch, showing its progress and then its report.
 int RunJob(const Options& o, const Job& job, size_t index, size_t count) {
-  const std::string name = NameOf(job);
-  if (!job.refusal.empty()) return Report(o, name, kExitFailed, job.refusal);
-  const bool progress = ::isatty(STDERR_FILENO) != 0;
-  progressLabel = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
-  if (progress && count > 1) ShowProgress(progressLabel);
-
-  Input in;
-  std::string problem;
-  if (!OpenInput(job.input, &in, &problem)) return Report(o, name, kExitFailed, problem);
-  int code = kExitFailed;
-  std::string text;
-  // Runs to the end of the block, so the input is closed on every path.
-  do {
-    const PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(in.path);
-    if (format == PictureFormat::kUnknown) {
-      text = "not a BMP, JPEG or Pi picture (it starts " + FirstBytesText(in.path) +
-             "); --format chooses a loader";
-      break;
-    }
-    const HeaderFacts facts = ReadHeaderFacts(format, in.path, o.loader);
-    if (facts.sizeKnown && (facts.width > o.maxSide || facts.height > o.maxSide)) {
-      text = std::string(FormatName(format)) + " picture of " + std::to_string(facts.width) + " x " +
-             std::to_string(facts.height) + ", larger than " + std::to_string(o.maxSide) +
-             " on a side: not decoded (--max-side raises the limit)";
-      break;
-    }
-    const std::vector<const std::string*> outs = OutputsOf(job);
-    if (o.info) {
-      PictureInfo info = ReadPictureInfo(format, in.path, o.loader);
-      bool imageToStdout = false;
-      for (const std::string* out : outs) imageToStdout |= *out == "-";
-      FILE* to = imageToStdout ? stderr : stdout;
-      ClearProgress();
-      if (count > 1) std::fprintf(to, "file %s\n", name.c_str());
-      std::fprintf(to, "format %s\ninfo status %d\n%s", FormatName(format), info.status,
-                   info.status == 0 ? info.text.c_str() : "");
-      if (outs.empty()) {
-        // The facts are the report; only a failure gets a line of its own.
-        code = info.status == 0 ? kExitOk : kExitFailed;
-        if (code == kExitOk) {
-          CloseInput(&in);
-          return code;
-        }
-        text = "info status " + std::to_string(info.status) + (facts.cause.empty() ? "" : ": " + facts.cause);
-        break;
-      }
-    }
-
-    int32_t width = o.screenWidth, height = o.screenHeight;
-    if (width == 0) {
-      // The picture's own size. When the header cannot tell it, or shows a
-      // file the loader refuses on any screen, the loader still runs, on a
-      // 1 x 1 screen, so that its own status names the problem.
-      const bool own = facts.sizeKnown && !facts.refused;
-      width = own ? facts.width : 1;
-      height = own ? facts.height : 1;
-    }
-    SimScreen screen;
-    if (!MakeSimScreen(&screen, width, height, o.palette)) {
-      text = "no memory for a " + std::to_string(width) + " x " + std::to_string(height) + " screen";
-      break;
-    }
-    screen.cursorX = o.posX;
-    screen.cursorY = o.posY;
-    const bool big = int64_t{width} * height >= kBigPicturePixels;
-    const bool showProgress = progress && (count > 1 || big);
-    if (showProgress) ShowProgress(progressLabel + ": decoding");
-    const LoadResult load = LoadPicture(format, in.path, o.loader, &screen);
-
-    // What the screen holds now: whole, in part, or nothing.
-    const LoadOutcome outcome = JudgeLoad(format, facts, load, o.palette);
-    code = outcome.drawn == Drawn::kWhole ? kExitOk : outcome.drawn == Drawn::kPart ? kExitPartial : kExitFailed;
-    const std::string& cause = outcome.cause;
-
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    const std::string status = StatusNote(format, load.status);
-    if (code == kExitOk) {
-      text = "drawn whole on " + size + (cause.empty() ? "" : " (" + cause + ")") + " " + status;
-    } else if (code == kExitPartial) {
-      text = "drawn in part: " + cause + " " + status;
-    } else {
-      text = "nothing drawn: " + cause + " " + status;
-    }
-
-    if (code == kExitFailed && !o.alwaysWrite) {
-      if (!outs.empty()) text += "; no output written";
-      break;
-    }
-    std::string written;
-    PngSettings png;
-    png.level = o.pngLevel;
-    if (showProgress) png.progress = PngProgress;
-    std::string error;
-    if (!job.folder.empty()) error = MakeFolders(job.folder);
-    if (error.empty() && !job.png.empty()) {
-      error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); });
-    }
-    if (error.empty() && !job.raw.empty()) {
-      error = WriteOutput(job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); });
-    }
-    if (error.empty() && !job.paletteOut.empty()) {
-      error = WriteOutput(job.paletteOut,
-                          [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); });
-    }
-    if (!error.empty()) {
-      code = kExitFailed;
-      text += ", but " + error;
-      break;
-    }
-    for (const std::string* out : outs) written += (written.empty() ? "" : ", ") + (*out == "-" ? "standard output" : *out);
-    if (!written.empty()) text += " -> " + written;
-  } while (false);
-  CloseInput(&in);
-  return Report(o, name, code, text);
+  const std::string name = InputName(job.input);
+  Terminal terminal;
+  JobProgress progress;
+  if (::isatty(STDERR_FILENO)) {
+    progress.show = ShowProgress;
+    progress.context = &terminal;
+    terminal.label = (count > 1 ? "[" + std::to_string(index + 1) + "/" + std::to_string(count) + "] " : "") + name;
+    if (count > 1) progress.Show("");
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const JobResult result = ConvertInput(o, job, progress);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  ClearProgress(&terminal);
+  if (!result.facts.empty()) {
+    FILE* to = result.factsToStandardError ? stderr : stdout;
+    if (count > 1) std::fprintf(to, "file %s\n", name.c_str());
+    std::fputs(result.facts.c_str(), to);
+  }
+  std::string message = result.message;
+  if (o.verbose && !message.empty()) {
+    const std::string format = result.format == PictureFormat::kUnknown ? "" : FormatName(result.format) + std::string(", ");
+    message += " [" + format + std::to_string(took.count()) + " ms]";
+  }
+  if (!message.empty() && !(o.quiet && result.code == kExitOk)) {
+    std::fprintf(stderr, "%s: %s: %s\n", kTool, name.c_str(), message.c_str());
+  }
+  return result.kept ? kEndKept : result.code == kExitOk ? kEndWhole : result.code == kExitPartial ? kEndPart : kEndFailed;
 }
 
 // The memory a job takes, for the batch's cap: its screen, the Pi loader's
@@ -531,7 +605,7 @@ uint64_t JobCost(const Options& o, const Job& job) {
   if (!job.refusal.empty() || job.input == "-" || ::stat(job.input.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
     return kProcessBytes;
   }
-  const PictureFormat format = o.format != PictureFormat::kUnknown ? o.format : SniffFormat(job.input);
+  const PictureFormat format = FormatOf(o, job.input);
   const HeaderFacts facts = ReadHeaderFacts(format, job.input, o.loader);
   if (!facts.sizeKnown) return kProcessBytes + static_cast<uint64_t>(file.st_size);
   if (facts.refused || facts.width > o.maxSide || facts.height > o.maxSide) return kProcessBytes;  // not decoded
@@ -543,34 +617,28 @@ uint64_t JobCost(const Options& o, const Job& job) {
 int Run(const Options& o) {
   std::vector<Job> jobs;
   std::string error;
-  if (!PlanJobs(o, &jobs, &error)) {
-    std::fprintf(stderr, "horalux-decode: %s\n", error.c_str());
-    return kExitUsage;
-  }
+  if (!PlanJobs(o, &jobs, &error)) return UsageError(kTool, error);
   if (jobs.empty()) {
-    std::fprintf(stderr, "horalux-decode: no BMP, JPEG or Pi picture in the folders given\n");
+    std::fprintf(stderr, "%s: no BMP, JPEG or Pi picture in the folders given\n", kTool);
     return kExitFailed;
   }
   PrepareOutputFiles();
 
-  BatchSettings batch;
-  batch.workers = o.jobs > 0 ? o.jobs : ProcessorCount();
-  batch.memoryCap = DefaultMemoryCap();
-  batch.toolName = "horalux-decode";
-  batch.progress = ::isatty(STDERR_FILENO) != 0;
-  batch.crashCode = kExitFailed;
-  const std::vector<int> codes = RunBatch(
+  BatchSettings batch = DefaultBatch(kTool, o.jobs);
+  batch.crashCode = kEndFailed;
+  const std::vector<int> ends = RunBatch(
       jobs.size(), [&](size_t k) { return RunJob(o, jobs[k], k, jobs.size()); },
-      [&](size_t k) { return JobCost(o, jobs[k]); }, [&](size_t k) { return NameOf(jobs[k]); }, batch);
-
-  int worst = kExitOk, whole = 0, part = 0, failed = 0;
-  for (int code : codes) {
-    (code == kExitOk ? whole : code == kExitPartial ? part : failed) += 1;
-    if (Severity(code) > Severity(worst)) worst = code;
+      [&](size_t k) { return JobCost(o, jobs[k]); }, [&](size_t k) { return InputName(jobs[k].input); }, batch);
+  int tally[kEndCount] = {};
+  int worst = kExitOk;
+  for (int end : ends) {
+    ++tally[end];
+    if (Severity(ExitCodeOf(end)) > Severity(worst)) worst = ExitCodeOf(end);
   }
   if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
-    std::fprintf(stderr, "horalux-decode: %zu files: %d drawn whole, %d drawn in part, %d not converted\n",
-                 jobs.size(), whole, part, failed);
+    std::fprintf(stderr, "%s: %zu files: %d drawn whole, %d drawn in part, %d not converted%s\n", kTool, jobs.size(),
+                 tally[kEndWhole], tally[kEndPart], tally[kEndFailed],
+                 tally[kEndKept] ? (", " + std::to_string(tally[kEndKept]) + " kept").c_str() : "");
   }
   return worst;
 }
@@ -579,14 +647,16 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    if (!error.empty()) std::fprintf(stderr, "horalux-decode: %s\n", error.c_str());
-    std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? kExitOk : kExitUsage;
+  switch (ParseOptions(argc, argv, &options, &error)) {
+    case ParseEnd::kHelp:
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    case ParseEnd::kVersion:
+      std::printf("%s %s, with the loaders of HORALUX.hpi %s\n", kTool, kToolVersion, kLibraryVersion);
+      return kExitOk;
+    case ParseEnd::kUsageError:
+      return UsageError(kTool, error);
+    default:
+      return Run(options);
   }
-  if (options.version) {
-    std::printf("horalux-decode %s, with the loaders of HORALUX.hpi %s\n", kToolVersion, kLibraryVersion);
-    return kExitOk;
-  }
-  return Run(options);
 }

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,153 +19,172 @@
 #include "cli/encode_input.h"
 #include "cli/input_tree.h"
 #include "cli/output_file.h"
+#include "cli/tool_conventions.h"
 #include "image/pi_encode.h"
 
 namespace {
+const char kTool[] = "horalux-encode";
+constexpr char kToolVersion[] = "1.1.0";
+
+// help2man reads this: a usage line, then sections of option lines.
 const char kUsage[] =
-    "usage: horalux-encode IN... -o OUT.pi | -o DIR [options]\n"
-    "  -o OUT.pi | DIR      the output file (one input), or a folder for IN's name with .pi\n"
-    "  --colors 16|256      the file's colour count (default 16)\n"
-    "  --dither on|off      dither when the picture must be quantised (default on)\n"
-    "  --fast               greedy longest-copy parse: faster, larger files\n"
-    "  --comment TEXT       the file's comment (default none)\n"
-    "  -r, --recursive      an IN that is a folder: encode the pictures in it and\n"
-    "                       below it into -o DIR, keeping the tree (links to folders\n"
-    "                       are not followed)\n"
-    "  -j, --jobs N         encode N files at once (default: one per processor);\n"
-    "                       the lines still come in the order of the INs\n"
+    "Usage: horalux-encode [OPTION]... FILE...\n"
+    "Write pictures as Pi files with the HORALUX.hpi encoder: each FILE gives FILE's\n"
+    "name ending in .pi, beside it or in -o DIR. FILE - reads standard input and\n"
+    "writes the Pi file to standard output.\n"
     "Inputs: PNG, BMP, JPEG, Pi, binary PPM. A picture with at most 16 (or 256) colours\n"
     "keeps them exactly; one with more is quantised with libimagequant.\n"
-    "Exit code: 0 when every file was written, 1 when any failed, 2 for usage errors.\n";
+    "\n"
+    "Output:\n"
+    "  -o, --output DIR|FILE.pi|-\n"
+    "                         a folder for the Pi files (one input or many); a name\n"
+    "                         ending in .pi, or -, for the file of one input\n"
+    "      --out FILE|-       the Pi file's name, any name (one input only)\n"
+    "  -r, --recursive        a FILE that is a folder: encode the pictures in it and\n"
+    "                         below it, keeping the tree under -o DIR (links to folders\n"
+    "                         are not followed)\n"
+    "  -j, --jobs N           encode N files at once (default: one per processor);\n"
+    "                         the lines still come in the order of the FILEs\n"
+    "  -n, --no-clobber       keep an output that exists already, and say so\n"
+    "      --force            write an output that is a symbolic link (the file it\n"
+    "                         points to is replaced; the link stays)\n"
+    "  -q, --quiet            report only the files that were not written\n"
+    "  -v, --verbose          add each file's parse figures and time to its report\n"
+    "\n"
+    "The file:\n"
+    "      --colors 16|256    the file's colour count (default 16)\n"
+    "      --dither on|off    dither when the picture must be quantised (default on)\n"
+    "      --fast             greedy longest-copy parse: faster, larger files\n"
+    "      --comment TEXT     the file's comment (default none; not the byte 0x1A, not\n"
+    "                         beginning with DMY, at most 60000 bytes)\n"
+    "\n"
+    "  -h, --help             this text\n"
+    "      --version          the tool's version\n"
+    "\n"
+    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
+    "\n"
+    "Existing outputs:\n"
+    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
+    "  An output that is a symbolic link is refused unless --force is given.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file written (or kept by -n)\n"
+    "  1  a file not written: unreadable, refused, cut short, or the output not written\n"
+    "  2  a wrong command line: nothing was read or written\n";
 
 struct Options {
   std::vector<std::string> inputs;
-  std::string output;
+  std::string output, out;
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
-  bool recursive = false;
-  int jobs = 0;  // files at once; 0: one per processor
+  bool quiet = false, verbose = false, recursive = false;
+  int64_t jobs = 0;  // files at once; 0: one per processor
   std::string comment;
+  OutputPolicy policy;
 };
 
-constexpr int kMaxJobs = 512;
+constexpr int64_t kMaxJobs = 512;
 
-bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  bool haveOutput = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    auto value = [&](std::string* out) {
-      if (i + 1 >= argc) {
-        *error = arg + " needs a value";
-        return false;
-      }
-      *out = argv[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "-o" || arg == "--output") {
-      if (!value(&o->output)) return false;
-      haveOutput = true;
-    } else if (arg == "--colors") {
-      if (!value(&v)) return false;
-      if (v != "16" && v != "256") { *error = "--colors takes 16 or 256, not " + v; return false; }
-      o->colors = v == "16" ? 16 : 256;
-    } else if (arg == "--dither") {
-      if (!value(&v)) return false;
-      if (v != "on" && v != "off") { *error = "--dither takes on or off, not " + v; return false; }
-      o->dither = v == "on";
-    } else if (arg == "-j" || arg == "--jobs") {
-      if (!value(&v)) return false;
-      char* end = nullptr;
-      const long n = std::strtol(v.c_str(), &end, 10);
-      if (v.empty() || *end != '\0' || n < 1 || n > kMaxJobs) {
-        *error = arg + " takes 1 to " + std::to_string(kMaxJobs) + ", not " + v;
-        return false;
-      }
-      o->jobs = static_cast<int>(n);
-    } else if (arg == "-r" || arg == "--recursive") {
-      o->recursive = true;
-    } else if (arg == "--fast") {
-      o->fast = true;
-    } else if (arg == "--comment") {
-      if (!value(&o->comment)) return false;
-    } else if (arg == "-h" || arg == "--help") {
-      error->clear();
-      return false;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      *error = "unknown option " + arg;
-      return false;
-    } else {
-      o->inputs.push_back(arg);
-    }
-  }
-  if (o->inputs.empty()) { *error = "no input file"; return false; }
-  if (!haveOutput || o->output.empty()) { *error = "no output: give -o OUT.pi or -o DIR"; return false; }
-  return true;
+enum EncodeOption : int {
+  kOptionOut = kOptionOwn,
+  kOptionColors,
+  kOptionDither,
+  kOptionFast,
+  kOptionComment,
+  kOptionRecursive,
+  kOptionJobs,
+};
+
+std::vector<OptionSpec> EncodeOptionSpecs() {
+  std::vector<OptionSpec> specs = CommonOptionSpecs();
+  specs.insert(specs.end(), {
+                                {kOptionOut, nullptr, "--out", true},
+                                {kOptionColors, nullptr, "--colors", true},
+                                {kOptionDither, nullptr, "--dither", true},
+                                {kOptionFast, nullptr, "--fast", false},
+                                {kOptionComment, nullptr, "--comment", true},
+                                {kOptionRecursive, "-r", "--recursive", false},
+                                {kOptionJobs, "-j", "--jobs", true},
+                            });
+  return specs;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-// Per channel, of the indexed picture against the input.
-double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
-  double sum = 0;
-  for (size_t i = 0; i < indexed.indices.size(); ++i) {
-    const uint8_t* want = &rgb.rgb[3 * i];
-    const uint8_t* got = &indexed.palette[3 * size_t{indexed.indices[i]}];
-    for (int k = 0; k < 3; ++k) sum += (double(want[k]) - got[k]) * (double(want[k]) - got[k]);
+// Which of the Pi comment's rules text breaks; empty when it keeps them all.
+// The encoder refuses the same comments (kPiEncodeBadComment); the rule is
+// checked here first so that no file is read for a run that cannot write.
+std::string CommentProblem(const std::string& text) {
+  if (text.size() > kPiMaxCommentBytes) {
+    return "--comment is " + CountOf(static_cast<int64_t>(text.size()), "byte") + " long; a Pi comment holds at most " +
+           std::to_string(kPiMaxCommentBytes);
   }
-  return indexed.indices.empty() ? 0 : sum / (3.0 * static_cast<double>(indexed.indices.size()));
-}
-
-// One input to one output; an empty string on success, else the reason.
-std::string EncodeOne(const Options& o, const std::vector<std::string>& inputs, const std::string& input,
-                      const std::string& output, const std::string& folder) {
-  for (const std::string& other : inputs) {
-    if (SamePlace(output, other)) return "output " + output + " is one of the inputs: refused";
-  }
-  RgbPicture rgb;
-  std::string error = ReadRgbPicture(input, &rgb);
-  if (!error.empty()) return error;
-  if (rgb.width < 3 || rgb.width > 8192 || rgb.height > 65535) {
-    return "a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
-           std::to_string(rgb.width) + " x " + std::to_string(rgb.height);
-  }
-  IndexedPicture indexed;
-  error = IndexPicture(rgb, o.colors, o.dither, &indexed);
-  if (!error.empty()) return error;
-  PiEncodeRequest request;
-  request.indices = indexed.indices.data();
-  request.width = indexed.width;
-  request.height = indexed.height;
-  request.colorCount = indexed.colorCount;
-  request.palette = indexed.palette.data();
-  request.comment = o.comment;
-  request.parse = o.fast ? PiParse::kGreedy : PiParse::kOptimal;
-  std::vector<uint8_t> file;
-  const int32_t status = PiEncode(request, &file);
-  if (status != kPiEncodeOk) return PiEncodeStatusText(status);
-  if (!folder.empty()) error = MakeFolders(folder);
-  if (!error.empty()) return error;
-  error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
-  if (!error.empty()) return error;
-  // Standard output may carry the file itself.
-  FILE* report = output == "-" ? stderr : stdout;
-  std::fprintf(report, "%s -> %s: %s %d x %d, %d colours, %s", input.c_str(), output.c_str(), rgb.format.c_str(),
-               rgb.width, rgb.height, indexed.usedColors, indexed.quantised ? "quantised" : "exact");
-  if (indexed.quantised) {
-    std::fprintf(report, " (dither %s, mean squared error %.3f)", o.dither ? "on" : "off",
-                 MeanSquaredError(rgb, indexed));
-  }
-  std::fprintf(report, ", %zu bytes\n", file.size());
-  // Out now, so that the line comes before a later file's error line when
-  // both streams go to one place.
-  std::fflush(report);
+  if (text.find('\x1A') != std::string::npos) return "--comment holds the byte 0x1A, which ends a Pi comment";
+  if (text.compare(0, 3, "DMY") == 0) return "--comment begins with DMY, which the loader reads as a hidden comment";
   return "";
 }
+
+bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  const std::string& v = option.value;
+  switch (option.id) {
+    case kOptionQuiet: o->quiet = true; return true;
+    case kOptionVerbose: o->verbose = true; return true;
+    case kOptionNoClobber: o->policy.noClobber = true; return true;
+    case kOptionForce: o->policy.force = true; return true;
+    case kOptionFast: o->fast = true; return true;
+    case kOptionRecursive: o->recursive = true; return true;
+    case kOptionJobs:
+      if (ParseNumber(v, 1, kMaxJobs, &o->jobs)) return true;
+      *error = option.spelled + " takes 1 to " + std::to_string(kMaxJobs) + ", not " + v;
+      return false;
+    case kOptionColors:
+      if (v != "16" && v != "256") *error = "--colors takes 16 or 256, not " + v;
+      o->colors = v == "256" ? 256 : 16;
+      return v == "16" || v == "256";
+    case kOptionDither:
+      if (v != "on" && v != "off") *error = "--dither takes on or off, not " + v;
+      o->dither = v != "off";
+      return v == "on" || v == "off";
+    case kOptionComment:
+      *error = CommentProblem(v);
+      o->comment = v;
+      return error->empty();
+    default: break;
+  }
+  std::string* target = option.id == kOptionOut ? &o->out : &o->output;
+  if (v.empty()) *error = option.spelled + " needs a name";
+  if (!target->empty()) *error = option.spelled + " is given twice";
+  *target = v;
+  return error->empty();
+}
+
+enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
+
+ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, EncodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
+  for (const ParsedOption& option : line.options) {
+    if (option.id == kOptionHelp) return ParseEnd::kHelp;
+    if (option.id == kOptionVersion) return ParseEnd::kVersion;
+  }
+  for (const ParsedOption& option : line.options) {
+    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
+  }
+  o->inputs = line.operands;
+  if (o->inputs.empty()) {
+    *error = "no input file";
+    return ParseEnd::kUsageError;
+  }
+  return ParseEnd::kRun;
+}
+
+// --- Names and places -------------------------------------------------------------
+struct Job {
+  std::string input;
+  std::string output;
+  std::string refusal;  // why the job must not run; found before anything is read
+  bool kept = false;    // the output exists and --no-clobber keeps it
+  std::string folder;   // a folder of -r's output tree, made before the output is written
+};
 
 bool IsPng(const std::vector<uint8_t>& head) {
   static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -179,97 +198,238 @@ bool TakesFile(const std::string& path) {
          SniffFormat(path) != PictureFormat::kUnknown;
 }
 
+// The files to encode: the inputs, with -r each folder among them replaced
+// by the pictures below it, but for Pi files that would be written over
+// themselves (a tree encoded into itself before).
+std::vector<TreeInput> FilesOf(const Options& o, const OutputPlace& place) {
+  std::vector<TreeInput> files;
+  for (const TreeInput& file : WalkInputs(o.inputs, o.recursive, TakesFile, o.output)) {
+    if (!file.walked || !SamePlace(OutputFor(file.path, PlaceFor(file, place), ".pi"), file.path)) files.push_back(file);
+  }
+  return files;
+}
+
+bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
+  OutputPlace place;
+  if (!o.out.empty()) {
+    if (o.inputs.size() > 1) {
+      *error = "--out names the output of one input; for many use -o DIR";
+      return false;
+    }
+    if (!o.output.empty()) {
+      *error = "-o " + o.output + " and --out " + o.out + " both name the output";
+      return false;
+    }
+    place.kind = o.out == "-" ? OutputPlace::kStandardOutput : OutputPlace::kFile;
+    place.path = o.out;
+  } else if (!o.output.empty() && !ResolveOutputPlace(o.output, ".pi", o.inputs.size(), "--out FILE", &place, error)) {
+    return false;
+  }
+  if (o.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
+    *error = "-r encodes many files: -o names a folder for them";
+    return false;
+  }
+  std::vector<std::string> inputs;
+  std::vector<std::vector<std::string>> outputs;
+  for (const TreeInput& file : FilesOf(o, place)) {
+    const std::string& in = file.path;
+    if (in == "-" && place.kind == OutputPlace::kFolder) {
+      *error = "standard input has no name to give its Pi file in -o DIR: use --out FILE";
+      return false;
+    }
+    Job job;
+    job.input = in;
+    job.refusal = file.problem;
+    job.output = OutputFor(in, PlaceFor(file, place), ".pi");
+    if (!file.subfolder.empty() && place.kind == OutputPlace::kFolder) job.folder = DirName(job.output);
+    inputs.push_back(in);
+    outputs.push_back({job.output});
+    jobs->push_back(job);
+  }
+  std::vector<std::string> refusals;
+  if (!CheckRunPlan(inputs, outputs, "--out NAME", &refusals, error)) return false;
+  for (size_t k = 0; k < jobs->size(); ++k) {
+    Job& job = (*jobs)[k];
+    if (job.refusal.empty()) job.refusal = refusals[k];
+    if (job.refusal.empty()) {
+      job.refusal = OutputPolicyCheck(job.output, o.policy, &job.kept);
+    }
+  }
+  return true;
+}
+
+// --- One input to its output ------------------------------------------------------
+// Per channel, of the indexed picture against the input.
+double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
+  double sum = 0;
+  for (size_t i = 0; i < indexed.indices.size(); ++i) {
+    const uint8_t* want = &rgb.rgb[3 * i];
+    const uint8_t* got = &indexed.palette[3 * size_t{indexed.indices[i]}];
+    for (int k = 0; k < 3; ++k) sum += (double(want[k]) - got[k]) * (double(want[k]) - got[k]);
+  }
+  return indexed.indices.empty() ? 0 : sum / (3.0 * static_cast<double>(indexed.indices.size()));
+}
+
+// What encoding one input came to: its exit code and its report's sentence.
+struct JobResult {
+  int code = kExitFailed;
+  bool kept = false;
+  std::string message;
+  std::string figures;  // the parse's, for --verbose
+};
+
+JobResult Failed(const std::string& message) {
+  JobResult result;
+  result.message = message;
+  return result;
+}
+
+std::string EncodedText(const Options& o, const Job& job, const RgbPicture& rgb, const IndexedPicture& indexed,
+                        size_t bytes) {
+  char errorText[64] = "";
+  if (indexed.quantised) {
+    std::snprintf(errorText, sizeof errorText, " (dither %s, mean squared error %.3f)", o.dither ? "on" : "off",
+                  MeanSquaredError(rgb, indexed));
+  }
+  return "-> " + (job.output == "-" ? std::string("standard output") : job.output) + ": " + rgb.format +
+         " picture of " + std::to_string(rgb.width) + " x " + std::to_string(rgb.height) + ", " +
+         CountOf(indexed.usedColors, "colour") + ", " + (indexed.quantised ? "quantised" : "exact") + errorText + ", " +
+         CountOf(static_cast<int64_t>(bytes), "byte");
+}
+
+std::string StatsText(const PiEncodeStats& stats) {
+  return std::to_string(stats.copies) + (stats.copies == 1 ? " copy, " : " copies, ") +
+         CountOf(stats.literalRuns, "literal run");
+}
+
+// Encodes one input to its output. Touches no state beyond its own files.
+JobResult EncodeInput(const Options& o, const Job& job) {
+  if (job.kept) {
+    JobResult kept;
+    kept.code = kExitOk;
+    kept.kept = true;
+    kept.message = job.refusal;
+    return kept;
+  }
+  if (!job.refusal.empty()) return Failed(job.refusal);
+  InputFile in;
+  std::string problem;
+  if (!OpenInputFile(job.input, &in, &problem)) return Failed(problem);
+  RgbPicture rgb;
+  std::string error = ReadRgbPicture(in.path, &rgb);
+  CloseInputFile(&in);
+  if (!error.empty()) return Failed(error);
+  if (rgb.width < 3 || rgb.width > 8192 || rgb.height > 65535) {
+    return Failed("a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
+                  std::to_string(rgb.width) + " x " + std::to_string(rgb.height));
+  }
+  IndexedPicture indexed;
+  error = IndexPicture(rgb, o.colors, o.dither, &indexed);
+  if (!error.empty()) return Failed(error);
+  PiEncodeRequest request;
+  request.indices = indexed.indices.data();
+  request.width = indexed.width;
+  request.height = indexed.height;
+  request.colorCount = indexed.colorCount;
+  request.palette = indexed.palette.data();
+  request.comment = o.comment;
+  request.parse = o.fast ? PiParse::kGreedy : PiParse::kOptimal;
+  std::vector<uint8_t> file;
+  PiEncodeStats stats;
+  const int32_t status = PiEncode(request, &file, &stats);
+  if (status != kPiEncodeOk) return Failed(PiEncodeStatusText(status));
+  if (!job.folder.empty()) error = MakeFolders(job.folder);
+  if (!error.empty()) return Failed(error);
+  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.policy);
+  if (!error.empty()) return Failed(error);
+  JobResult result;
+  result.code = kExitOk;
+  result.message = EncodedText(o, job, rgb, indexed, file.size());
+  result.figures = StatsText(stats);
+  return result;
+}
+
+// How a job ended, as its worker hands it back: the summary's column.
+enum JobEnd : int { kEndWritten, kEndFailed, kEndKept, kEndCount };
+
+// Encodes one job of the batch and says how it went.
+int RunJob(const Options& o, const Job& job) {
+  const auto start = std::chrono::steady_clock::now();
+  const JobResult result = EncodeInput(o, job);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  const int end = result.kept ? kEndKept : result.code == kExitOk ? kEndWritten : kEndFailed;
+  if (o.quiet && result.code == kExitOk) return end;
+  std::string message = result.message;
+  if (o.verbose) {
+    message += " [" + result.figures + (result.figures.empty() ? "" : ", ") + std::to_string(took.count()) + " ms]";
+  }
+  std::fprintf(stderr, "%s: %s: %s\n", kTool, InputName(job.input).c_str(), message.c_str());
+  return end;
+}
+
 // The memory a job takes, for the batch's cap: the picture's samples, index
 // image, quantiser and encoder, about 40 bytes a pixel in all (a 2048 x 2048
 // picture peaks at 162 MB), by the size in the header where it tells one
 // (PNG, BMP, JPEG, Pi), else by the file's size as if it held 3 bytes a pixel.
-uint64_t JobCost(const std::string& path) {
+uint64_t JobCost(const Job& job) {
   constexpr uint64_t kProcessBytes = 8 << 20, kBytesPerPixel = 40;
   struct stat file;
-  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return kProcessBytes;
+  if (!job.refusal.empty() || job.kept || ::stat(job.input.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    return kProcessBytes;
+  }
   uint64_t pixels = static_cast<uint64_t>(file.st_size) / 3;
-  const std::vector<uint8_t> head = FirstBytes(path, 24);
-  const PictureFormat format = SniffFormat(path);
+  const std::vector<uint8_t> head = FirstBytes(job.input, 24);
+  const PictureFormat format = SniffFormat(job.input);
   if (head.size() >= 24 && IsPng(head)) {
     auto big32 = [&](size_t at) {
       return uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 | uint64_t{head[at + 2]} << 8 | head[at + 3];
     };
-    pixels = big32(16) * big32(20);
+    pixels = big32(16) * big32(20);  // the IHDR chunk's width and height
   } else if (format != PictureFormat::kUnknown) {
-    const HeaderFacts facts = ReadHeaderFacts(format, path, LoaderArguments());
+    const HeaderFacts facts = ReadHeaderFacts(format, job.input, LoaderArguments());
     if (facts.sizeKnown && facts.width > 0 && facts.height > 0) pixels = uint64_t(facts.width) * uint64_t(facts.height);
   }
   return kProcessBytes + kBytesPerPixel * std::min<uint64_t>(pixels, uint64_t{8192} * 65535);
 }
 
-// The files to encode and the folder each output goes in.
-std::vector<TreeInput> FilesOf(const Options& o) {
-  if (!o.recursive) {
-    std::vector<TreeInput> files;
-    for (const std::string& in : o.inputs) files.push_back(TreeInput{in, "", false, ""});
-    return files;
-  }
-  std::vector<TreeInput> files;
-  for (TreeInput& file : WalkInputs(o.inputs, TakesFile, o.output)) {
-    // A Pi file in the tree written to itself is this tool's own output.
-    if (file.walked && SamePlace(OutputNameFor(file.path, OutputFolderFor(file, o.output), ".pi"), file.path)) continue;
-    files.push_back(file);
-  }
-  return files;
-}
-
 int Run(const Options& o) {
-  const bool toDirectory = IsDirectory(o.output);
-  const std::vector<TreeInput> files = FilesOf(o);
-  if ((files.size() > 1 || o.recursive) && !toDirectory) {
-    std::fprintf(stderr, "horalux-encode: %s: several inputs need -o to name an existing folder\n", o.output.c_str());
-    return 2;
+  std::vector<Job> jobs;
+  std::string error;
+  if (!PlanJobs(o, &jobs, &error)) return UsageError(kTool, error);
+  if (jobs.empty()) {
+    std::fprintf(stderr, "%s: no PNG, BMP, JPEG, Pi or PPM picture in the folders given\n", kTool);
+    return kExitFailed;
   }
-  if (files.empty()) {
-    std::fprintf(stderr, "horalux-encode: no PNG, BMP, JPEG, Pi or PPM picture in the folders given\n");
-    return 1;
+  PrepareOutputFiles();
+  BatchSettings batch = DefaultBatch(kTool, static_cast<int>(o.jobs));
+  batch.crashCode = kEndFailed;
+  const std::vector<int> ends = RunBatch(
+      jobs.size(), [&](size_t k) { return RunJob(o, jobs[k]); }, [&](size_t k) { return JobCost(jobs[k]); },
+      [&](size_t k) { return InputName(jobs[k].input); }, batch);
+  int tally[kEndCount] = {};
+  for (int end : ends) ++tally[end];
+  const int worst = tally[kEndFailed] > 0 ? kExitFailed : kExitOk;
+  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+    std::fprintf(stderr, "%s: %zu files: %d written, %d not written%s\n", kTool, jobs.size(), tally[kEndWritten],
+                 tally[kEndFailed], tally[kEndKept] ? (", " + std::to_string(tally[kEndKept]) + " kept").c_str() : "");
   }
-  std::vector<std::string> inputs, outputs, folders;
-  for (const TreeInput& file : files) {
-    std::string out = toDirectory ? OutputNameFor(file.path, OutputFolderFor(file, o.output), ".pi") : o.output;
-    for (const std::string& earlier : outputs) {
-      if (earlier == out) {
-        std::fprintf(stderr, "horalux-encode: %s and an earlier input would both be written to %s\n",
-                     file.path.c_str(), out.c_str());
-        return 2;
-      }
-    }
-    inputs.push_back(file.path);
-    outputs.push_back(out);
-    folders.push_back(file.subfolder.empty() ? "" : DirName(out));
-  }
-  BatchSettings batch;
-  batch.workers = o.jobs > 0 ? o.jobs : ProcessorCount();
-  batch.memoryCap = DefaultMemoryCap();
-  batch.toolName = "horalux-encode";
-  batch.progress = ::isatty(STDERR_FILENO) != 0;
-  const std::vector<int> codes = RunBatch(
-      files.size(),
-      [&](size_t k) {
-        const std::string error = !files[k].problem.empty() ? files[k].problem
-                                                            : EncodeOne(o, inputs, inputs[k], outputs[k], folders[k]);
-        if (error.empty()) return 0;
-        std::fprintf(stderr, "horalux-encode: %s: %s\n", inputs[k].c_str(), error.c_str());
-        return 1;
-      },
-      [&](size_t k) { return JobCost(inputs[k]); }, [&](size_t k) { return inputs[k]; }, batch);
-  return std::count(codes.begin(), codes.end(), 0) == static_cast<std::ptrdiff_t>(codes.size()) ? 0 : 1;
+  return worst;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    if (!error.empty()) std::fprintf(stderr, "horalux-encode: %s\n", error.c_str());
-    std::fputs(kUsage, error.empty() ? stdout : stderr);
-    return error.empty() ? 0 : 2;
+  switch (ParseOptions(argc, argv, &options, &error)) {
+    case ParseEnd::kHelp:
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    case ParseEnd::kVersion:
+      std::printf("%s %s\n", kTool, kToolVersion);
+      return kExitOk;
+    case ParseEnd::kUsageError:
+      return UsageError(kTool, error);
+    default:
+      return Run(options);
   }
-  PrepareOutputFiles();
-  return Run(options);
 }

@@ -68,7 +68,7 @@ void WalkFolder(Walk* walk, const std::string& folder, const std::string& subfol
 }
 }  // namespace
 
-std::vector<TreeInput> WalkInputs(const std::vector<std::string>& inputs, const TakesFile& takes,
+std::vector<TreeInput> WalkInputs(const std::vector<std::string>& inputs, bool recursive, const TakesFile& takes,
                                   const std::string& skip) {
   std::vector<TreeInput> found;
   Walk walk{takes, {0, 0}, {}, &found};
@@ -76,7 +76,11 @@ std::vector<TreeInput> WalkInputs(const std::vector<std::string>& inputs, const 
   if (!skip.empty() && ::stat(skip.c_str(), &info) == 0) walk.skip = {info.st_dev, info.st_ino};
   for (const std::string& input : inputs) {
     if (input != "-" && ::stat(input.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-      if (walk.seen.insert({info.st_dev, info.st_ino}).second) WalkFolder(&walk, input, "");
+      if (!recursive) {
+        found.push_back(TreeInput{input, "", false, std::string(std::strerror(EISDIR)) + " (-r converts the pictures in a folder)"});
+      } else if (walk.seen.insert({info.st_dev, info.st_ino}).second) {
+        WalkFolder(&walk, input, "");
+      }
     } else {
       found.push_back(TreeInput{input, "", false, ""});
     }
@@ -84,9 +88,10 @@ std::vector<TreeInput> WalkInputs(const std::vector<std::string>& inputs, const 
   return found;
 }
 
-std::string OutputFolderFor(const TreeInput& input, const std::string& outputDir) {
-  if (outputDir.empty()) return "";
-  return input.subfolder.empty() ? outputDir : Join(outputDir, input.subfolder);
+OutputPlace PlaceFor(const TreeInput& input, const OutputPlace& place) {
+  OutputPlace own = place;
+  if (place.kind == OutputPlace::kFolder && !input.subfolder.empty()) own.path = Join(place.path, input.subfolder);
+  return own;
 }
 
 std::string MakeFolders(const std::string& folder) {

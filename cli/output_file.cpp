@@ -1,5 +1,6 @@
 #include "cli/output_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 // The temporary file being written, removed if a signal ends the run, so an
@@ -74,12 +76,70 @@ void PrepareOutputFiles() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(signal, RemovePendingAndDie);
 }
 
-std::string WriteOutput(const std::string& target, const Writer& write) {
-  if (target == "-") {
+std::string OutputPolicyCheck(const std::string& target, const OutputPolicy& policy, bool* kept) {
+  *kept = false;
+  struct stat link;
+  if (target == "-" || ::lstat(target.c_str(), &link) != 0) return "";
+  if (S_ISLNK(link.st_mode) && !policy.force) {
+    return "the output " + target + " is a symbolic link; nothing written (--force replaces the file it points to)";
+  }
+  if (policy.noClobber) {
+    *kept = true;
+    return target + " exists: kept (--no-clobber)";
+  }
+  return "";
+}
+
+namespace {
+// The file a forced output names: a symbolic link's target, else the name.
+std::string ResolvedTarget(const std::string& target, const OutputPolicy& policy) {
+  struct stat link;
+  if (!policy.force || ::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return target;
+  char* real = ::realpath(target.c_str(), nullptr);
+  if (real) {
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+  }
+  // A dangling link: the file it names, beside the link when relative.
+  std::vector<char> to(4096);
+  const ssize_t n = ::readlink(target.c_str(), to.data(), to.size() - 1);
+  if (n <= 0) return target;
+  const std::string named(to.data(), static_cast<size_t>(n));
+  return named[0] == '/' ? named : DirName(target) + "/" + named;
+}
+
+// The temporary file takes the permission bits (and, where allowed, the
+// owner) of the file it replaces, else the umask's.
+void TakeModeOf(int fd, const std::string& target, mode_t mode) {
+  struct stat old;
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Not ours to give away: the file stays the writer's.
+    }
+    ::fchmod(fd, old.st_mode & 07777);
+  } else {
+    ::fchmod(fd, mode);
+  }
+}
+
+// Renames temp to target; under noClobber only while target does not exist.
+int Rename(const std::string& temp, const std::string& target, bool noClobber) {
+  if (!noClobber) return std::rename(temp.c_str(), target.c_str());
+  return ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+}
+}  // namespace
+
+std::string WriteOutput(const std::string& requested, const Writer& write, const OutputPolicy& policy) {
+  if (requested == "-") {
     std::string error = write(stdout);
     if (error.empty() && std::fflush(stdout) != 0) error = std::strerror(errno);
     return error.empty() ? error : "cannot write to standard output: " + error;
   }
+  bool kept = false;
+  const std::string refusal = OutputPolicyCheck(requested, policy, &kept);
+  if (!refusal.empty()) return refusal;
+  const std::string target = ResolvedTarget(requested, policy);
   // A device or a pipe (/dev/null, a named pipe) is written as it is: a
   // rename would replace it with a plain file.
   struct stat existing;
@@ -103,7 +163,7 @@ std::string WriteOutput(const std::string& target, const Writer& write) {
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (fd < 0) return "cannot create " + target + ": " + std::strerror(createError);
   const std::string temp = pendingTemp;
-  ::fchmod(fd, createMode);
+  TakeModeOf(fd, target, createMode);
   FILE* out = ::fdopen(fd, "wb");
   std::string error;
   if (!out) {
@@ -113,7 +173,9 @@ std::string WriteOutput(const std::string& target, const Writer& write) {
     error = write(out);
     if (std::fclose(out) != 0 && error.empty()) error = std::strerror(errno);
   }
-  if (error.empty() && std::rename(temp.c_str(), target.c_str()) != 0) error = std::strerror(errno);
+  if (error.empty() && Rename(temp, target, policy.noClobber) != 0) {
+    error = errno == EEXIST ? "it exists already (--no-clobber)" : std::strerror(errno);
+  }
   if (!error.empty()) ::unlink(temp.c_str());
   // A plain store is enough: a signal arriving before it finds the
   // temporary file already renamed or removed, and its unlink does nothing.

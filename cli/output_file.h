@@ -21,11 +21,26 @@ bool SamePlace(const std::string& out, const std::string& in);
 // if a signal ends the run. Once, before the first WriteOutput.
 void PrepareOutputFiles();
 
+// What happens to an output that exists already. By default it is replaced
+// and keeps its permission bits (as ImageMagick replaces it); noClobber
+// keeps it. An output that is a symbolic link is refused unless force is
+// set; then the file it points to is replaced and the link stays.
+struct OutputPolicy {
+  bool noClobber = false;
+  bool force = false;
+};
+
+// Why the policy keeps target from being written, checked before anything
+// is read: kept is set for an existing file under noClobber, else the
+// sentence is a refusal. Empty when target may be written.
+std::string OutputPolicyCheck(const std::string& target, const OutputPolicy& policy, bool* kept);
+
 using Writer = std::function<std::string(FILE*)>;
 // Writes target through a temporary file in its folder, renamed over it only
 // when complete; a device or a pipe is written in place; "-" is standard
-// output. Empty on success, else a sentence naming the target and the reason.
-std::string WriteOutput(const std::string& target, const Writer& write);
+// output. The policy is checked again at the rename. Empty on success, else
+// a sentence naming the target and the reason.
+std::string WriteOutput(const std::string& target, const Writer& write, const OutputPolicy& policy = OutputPolicy());
 
 // Writes size bytes for WriteOutput's writer; empty on success, else the reason.
 std::string WriteBytes(FILE* out, const void* data, size_t size);

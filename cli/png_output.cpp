@@ -18,7 +18,7 @@ struct WriteState {
 void RowWritten(png_structp png, png_uint_32 row, int) {
   const auto* state = static_cast<const WriteState*>(png_get_error_ptr(png));
   if (state->settings->progress && (row % 64 == 0 || static_cast<int32_t>(row) == state->rows)) {
-    state->settings->progress(static_cast<int32_t>(row), state->rows);
+    state->settings->progress(state->settings->progressContext, static_cast<int32_t>(row), state->rows);
   }
 }
 

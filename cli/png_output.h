@@ -16,7 +16,8 @@ constexpr int kDefaultPngLevel = 2;
 struct PngSettings {
   int level = kDefaultPngLevel;  // 0 (stored) to 9 (smallest)
   // Called now and then with the rows written so far; may be null.
-  void (*progress)(int32_t rowsDone, int32_t rows) = nullptr;
+  void (*progress)(void* context, int32_t rowsDone, int32_t rows) = nullptr;
+  void* progressContext = nullptr;
 };
 
 // Writes the PNG to out, which stays open. Returns an empty string on

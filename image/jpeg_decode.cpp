@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "core/cpu_features.h"
 #include "host/host_conventions.h"
@@ -16,6 +17,7 @@
 #endif
 
 static_assert(JPEG_LIB_VERSION == 62, "the loader is written for the release 6b API");
+static_assert(sizeof(JpegHeaderFacts::message) >= JMSG_LENGTH_MAX, "room for any libjpeg message");
 
 namespace {
 // Where decoded rows go: placed by every load, read by JpegPutRow.
@@ -26,10 +28,13 @@ constexpr int32_t kJfifMinimumBytes = 64;
 constexpr int32_t kJfifIdOffset = 6;  // SOI, APP0 marker, 2-byte length, then "JFIF\0"
 
 // libjpeg's error manager with the recovery point right behind it, so the
-// fatal-error exit finds the jump buffer from the manager alone.
+// fatal-error exit finds the jump buffer from the manager alone; then the
+// caller's warning hook, if any.
 struct JpegErrorRecord {
   jpeg_error_mgr manager;
   std::jmp_buf recovery;
+  const JpegWarningHook* hook;
+  void (*standardEmit)(j_common_ptr, int);
 };
 
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo) {
@@ -37,9 +42,44 @@ struct JpegErrorRecord {
   std::longjmp(record->recovery, 1);
 }
 
-void SetUpErrors(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors) {
+bool IsCorruptDataWarning(int code) {
+  switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_EXTRANEOUS_DATA:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Level -1 is a warning; trace levels stay with the standard handler.
+void EmitToHook(j_common_ptr cinfo, int level) {
+  JpegErrorRecord* record = reinterpret_cast<JpegErrorRecord*>(cinfo->err);
+  if (level >= 0) {
+    record->standardEmit(cinfo, level);
+    return;
+  }
+  ++cinfo->err->num_warnings;
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  const int code = cinfo->err->msg_code;
+  record->hook->warn(record->hook->context, JpegWarning{code, IsCorruptDataWarning(code), text});
+}
+
+void SetUpErrors(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors, const JpegWarningHook* hook = nullptr) {
   cinfo->err = jpeg_std_error(&errors->manager);
   errors->manager.error_exit = JpegErrorExit;
+  if (hook && hook->warn) {
+    errors->hook = hook;
+    errors->standardEmit = errors->manager.emit_message;
+    errors->manager.emit_message = EmitToHook;
+  }
 }
 
 void CreateOnFile(jpeg_decompress_struct* cinfo, FILE* file) {
@@ -85,8 +125,8 @@ void RunDecode(jpeg_decompress_struct* cinfo, FILE* file, int32_t option, JpegRo
 
 // The recovery point of a decode: only plain data lives in this frame.
 int32_t DecodeStream(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors, FILE* file,
-                     int32_t option, JpegRowSink sink) {
-  SetUpErrors(cinfo, errors);
+                     int32_t option, JpegRowSink sink, const JpegWarningHook* hook) {
+  SetUpErrors(cinfo, errors, hook);
   if (setjmp(errors->recovery) != 0) {
     jpeg_destroy_decompress(cinfo);
     return kJpegStepBadStream;
@@ -103,6 +143,31 @@ void RunProbe(jpeg_decompress_struct* cinfo, FILE* file, int32_t* width, int32_t
   *width = static_cast<int32_t>(cinfo->output_width);
   *height = static_cast<int32_t>(cinfo->output_height);
   jpeg_abort_decompress(cinfo);
+}
+
+void RunHeaderRead(jpeg_decompress_struct* cinfo, FILE* file, JpegHeaderFacts* facts) {
+  CreateOnFile(cinfo, file);
+  jpeg_read_header(cinfo, TRUE);
+  jpeg_calc_output_dimensions(cinfo);
+  facts->width = static_cast<int32_t>(cinfo->output_width);
+  facts->height = static_cast<int32_t>(cinfo->output_height);
+  facts->components = cinfo->output_components;
+  facts->cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
+}
+
+int32_t ReadHeaderStream(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors, FILE* file,
+                         JpegHeaderFacts* facts) {
+  SetUpErrors(cinfo, errors);
+  // A header read reports nothing on standard error; its caller gives the sentence.
+  errors->manager.output_message = [](j_common_ptr) {};
+  if (setjmp(errors->recovery) != 0) {
+    (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo), facts->message);
+    jpeg_destroy_decompress(cinfo);
+    return kJpegStepBadHeader;
+  }
+  RunHeaderRead(cinfo, file, facts);
+  jpeg_destroy_decompress(cinfo);
+  return kJpegStepOk;
 }
 
 int32_t ProbeStream(jpeg_decompress_struct* cinfo, JpegErrorRecord* errors, FILE* file,
@@ -247,7 +312,8 @@ void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count, bool sh
   RgbRowCopy(shuffle && CpuHasSsse3())(in, out, count);
 }
 
-int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink) {
+int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink,
+                       const JpegWarningHook* hook) {
   FILE* file = OpenRead(path);
   if (!file) return kJpegStepCannotOpen;
   if (std::fseek(file, offset, SEEK_SET) != 0) {
@@ -259,7 +325,7 @@ int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRow
   JpegErrorRecord errors{};
   int32_t result;
   try {
-    result = DecodeStream(&cinfo, &errors, file, option, sink);
+    result = DecodeStream(&cinfo, &errors, file, option, sink, hook);
   } catch (...) {
     jpeg_destroy_decompress(&cinfo);
     result = kJpegStepException;
@@ -268,8 +334,8 @@ int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRow
   return result;
 }
 
-int32_t JpegDecode(const char* path, int32_t option, int32_t offset) {
-  return JpegDecodeWith(path, option, offset, JpegPutRow);
+int32_t JpegDecode(const char* path, int32_t option, int32_t offset, const JpegWarningHook* hook) {
+  return JpegDecodeWith(path, option, offset, JpegPutRow, hook);
 }
 
 int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height) {
@@ -286,14 +352,15 @@ int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t*
   return result;
 }
 
-int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option, int32_t offset) {
+int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option, int32_t offset,
+                         const JpegWarningHook* hook) {
   if (view.paletteMode) return kJpegWrongTarget;
   PlaceTarget(view);
   if (offset < 0) {
     offset = FindJfifOffset(path);
     if (offset < 0) return offset;
   }
-  return DeliverNegated(JpegDecode(path, option, offset));
+  return DeliverNegated(JpegDecode(path, option, offset, hook));
 }
 
 int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t* height) {
@@ -309,6 +376,31 @@ int32_t JpegSizeOfFile(const char* path, int32_t offset, int32_t* width, int32_t
   if (result == kJpegStepOk) {
     *width = w;
     *height = h;
+  }
+  return DeliverNegated(result);
+}
+
+int32_t JpegReadHeaderFacts(const char* path, int32_t offset, JpegHeaderFacts* facts) {
+  *facts = JpegHeaderFacts();
+  if (offset < 0) {
+    offset = FindJfifOffset(path);
+    if (offset < 0) return offset;
+  }
+  FILE* file = OpenRead(path);
+  if (!file) return DeliverNegated(kJpegStepCannotOpen);
+  if (offset > 0 && std::fseek(file, offset, SEEK_SET) != 0) {
+    std::fclose(file);
+    return DeliverNegated(kJpegStepBadStream);
+  }
+  jpeg_decompress_struct cinfo{};
+  JpegErrorRecord errors{};
+  JpegHeaderFacts read;
+  const int32_t result = ReadHeaderStream(&cinfo, &errors, file, &read);
+  std::fclose(file);
+  if (result == kJpegStepOk) {
+    *facts = read;
+  } else {
+    std::memcpy(facts->message, read.message, sizeof facts->message);
   }
   return DeliverNegated(result);
 }

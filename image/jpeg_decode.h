@@ -30,10 +30,28 @@ enum : int32_t {
   kJpegStepException = 128,
 };
 
+// A warning libjpeg gave while it went on decoding: its message code, its
+// sentence, and whether it says the data is damaged or cut short (premature
+// end, extraneous bytes, bad codes, lost restart markers), so that rows past
+// that point hold libjpeg's fill instead of the picture.
+struct JpegWarning {
+  int32_t code;
+  bool corruptData;
+  const char* text;
+};
+
+// Takes each warning of a decode in place of libjpeg's standard output of
+// it. A decode without a hook (the DLL's) keeps libjpeg's standard handlers.
+struct JpegWarningHook {
+  void (*warn)(void* context, const JpegWarning& warning) = nullptr;
+  void* context = nullptr;
+};
+
 // The whole load as the export does it: -255 for a palette view, else places
 // the target at the view's drawing position, resolves a negative offset and
 // decodes. Returns an export status.
-int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option, int32_t offset);
+int32_t JpegLoadIntoView(const PixelView& view, const char* path, int32_t option, int32_t offset,
+                         const JpegWarningHook* hook = nullptr);
 
 // The size query as the export does it after its variable checks: width and
 // height are 0 unless the status is kJpegOk.
@@ -50,11 +68,27 @@ int32_t FindJfifOffset(const char* path);
 // last load) through JpegPutRow. The low four bits of option choose the
 // inverse DCT (1 accurate, 2 fast, 3 float).
 // Returns a kJpegStep* result: 0, 1, 2 or 128.
-int32_t JpegDecode(const char* path, int32_t option, int32_t offset);
+int32_t JpegDecode(const char* path, int32_t option, int32_t offset, const JpegWarningHook* hook = nullptr);
 
 // Reads the stream's header; on 0 gives the output width and height.
 // Returns 0, 1, 2 or 3.
 int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height);
+
+// What the stream's header alone tells, with no scan decoded (a progressive
+// file costs as little as a baseline one). message holds libjpeg's sentence
+// for a fatal error.
+struct JpegHeaderFacts {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t components = 0;
+  bool cmyk = false;  // CMYK or YCCK samples
+  char message[200] = {};
+};
+
+// The header at offset (a negative one resolved as the exports do), read the
+// way JpegProbeSize seeks and reads it but without starting decompression.
+// Returns what _JpegSize@16 would: 0, -1, -2, -3 or -128.
+int32_t JpegReadHeaderFacts(const char* path, int32_t offset, JpegHeaderFacts* facts);
 
 // The loader's row sink: writes one row into the row target, clipped at the
 // right edge; returns 1 once the rows below the drawing position are written.

@@ -4,6 +4,8 @@
 // JpegPutRow fills, and the decode with a row sink of the caller's own.
 #include <cstdint>
 
+#include "image/jpeg_decode.h"
+
 // Where decoded rows go; module-wide, set afresh by every load.
 struct JpegTarget {
   uint8_t* rowPtr;      // next screen row to write, at the drawing column
@@ -22,4 +24,5 @@ JpegTarget& JpegTargetForTesting();
 using JpegRowSink = int32_t (*)(const uint8_t* row, int32_t count);
 
 // JpegDecode with another row sink (tests reach the exception guard with it).
-int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink);
+int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink,
+                       const JpegWarningHook* hook = nullptr);

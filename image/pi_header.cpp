@@ -58,6 +58,10 @@ void PiFillDefaultPalette16() {
 }
 }  // namespace
 
+bool PiHasSignature(const uint8_t* bytes, uint32_t count) {
+  return (count >= 2 && IsSignature(bytes)) || (count >= kPrefixedSignature + 2 && IsSignature(bytes + kPrefixedSignature));
+}
+
 int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   piColorCount = 0;
   size[0] = -1;

@@ -25,6 +25,10 @@ extern uint8_t piPalette[256][3];
 // starts reading.
 extern int32_t piDataStart;
 
+// Whether bytes (count of them from the file's start) carry the signature
+// where PiParseHeader looks for it: at the start, or behind a 128-byte prefix.
+bool PiHasSignature(const uint8_t* bytes, uint32_t count);
+
 // Reads the header of fileName. size[0] and size[1] receive width and height
 // (both -1 when the read fails before they are known). On kPiHeaderOk
 // piColorCount, piPalette and piDataStart describe the file.

@@ -346,11 +346,11 @@ TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
       {"cut BMP", "cut.bmp", CutInHalf(WriteBmp(BmpPattern(30, 30, 24, 9))), "", 3,
        {"drawn in part", "shorter than its header", "(status -32: "}, true},
       {"cut JPEG", "cut.jpg", CutInHalf(JpegOf(JpegKind::kProgressive, 64, 64)), "", 3,
-       {"drawn in part", "ends before its end marker", "Premature end"}, true},
+       {"drawn in part", "cut short or damaged", "Premature end"}, true},
       {"cut Pi", "cut.pi", CutInHalf(PiFileOf(80, 40, 256)), "", 3,
        {"drawn in part", "data ends before the picture is full"}, true},
       {"refused BMP", "two.bmp", BmpWithField(kBmpAtBitCount, 2, true), "", 1,
-       {"nothing drawn", "unsupported bits per pixel", "(status -256: "}, false},
+       {"nothing drawn: unsupported bits per pixel (status -256);"}, false},
       {"OS/2 BMP", "os2.bmp", BmpWithField(kBmpAtInfoSize, 12, false), "", 1,
        {"nothing drawn", "12-byte info header (OS/2", "(status -259: "}, false},
       {"top-down BMP", "down.bmp", WriteBmp(BmpPattern(8, -6, 24, 3)), "", 1,
@@ -597,7 +597,7 @@ TEST_F(DecodeTool, AlwaysWriteKeepsTheScreenOfARefusedPicture) {
   std::string in = Write("p24.bmp", WriteBmp(BmpPattern(4, 4, 24, 1)));
   RunResult r = Run(in + " --palette --raw " + Path("out.raw"));
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("(status -512: "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("palette screen (status -512)"), std::string::npos) << "the cause once: " << r.out;
   EXPECT_NE(r.out.find("no output written"), std::string::npos) << r.out;
   EXPECT_FALSE(Exists("out.raw"));
   r = Run(in + " --palette --always-write --raw " + Path("out.raw"));

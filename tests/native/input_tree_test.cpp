@@ -27,14 +27,18 @@ class InputTree : public ToolScratchTest {
     std::vector<std::string> full;
     for (const std::string& in : inputs) full.push_back(in == "-" ? in : Path(in));
     std::vector<std::string> result;
-    for (const TreeInput& t : WalkInputs(full, [&](const std::string& p) { asked_.push_back(p); return p.size() > 3 && p.compare(p.size() - 3, 3, ".pi") == 0; },
-                                         skip.empty() ? "" : Path(skip))) {
+    auto takes = [&](const std::string& p) {
+      asked_.push_back(p);
+      return p.size() > 3 && p.compare(p.size() - 3, 3, ".pi") == 0;
+    };
+    for (const TreeInput& t : WalkInputs(full, recursive_, takes, skip.empty() ? "" : Path(skip))) {
       const std::string rel = t.path.compare(0, dir_.size() + 1, dir_ + "/") == 0 ? t.path.substr(dir_.size() + 1) : t.path;
       result.push_back(t.subfolder + "|" + rel + (t.walked ? "" : " (named)") + (t.problem.empty() ? "" : " " + t.problem));
     }
     return result;
   }
   std::vector<std::string> asked_;
+  bool recursive_ = true;
 };
 
 using Lines = std::vector<std::string>;
@@ -48,6 +52,10 @@ TEST_F(InputTree, FoldersAreWalkedInByteOrderDepthFirstAmongTheNamedFiles) {
                    "n/|t/n/x.pi", "|- (named)"}));
   // A file named on the command line is taken whatever it holds.
   EXPECT_EQ(Walked({"t/notes.txt"}), (Lines{"|t/notes.txt (named)"}));
+  // Without -r a folder is an input that says why it is not converted.
+  recursive_ = false;
+  EXPECT_EQ(Walked({"one.pi", "t"}),
+            (Lines{"|one.pi (named)", "|t (named) Is a directory (-r converts the pictures in a folder)"}));
 }
 
 TEST_F(InputTree, LinksToFoldersAreNotFollowedSoLoopsEndAndNoFolderIsWalkedTwice) {
@@ -79,11 +87,29 @@ TEST_F(InputTree, OutputsKeepTheTreeAndShareAFolderOnlyWithTheirNeighbours) {
   };
   const Lines want = {"out/a.png", "out/a.png", "out/x/a.png", "out/y/z/a.png", "out/b.png"};
   const Lines beside = {"in/a.png", "in/a.png", "in/x/a.png", "in/y/z/a.png", "elsewhere/b.png"};
+  OutputPlace folder, slashed, besideInput, file;
+  folder.kind = slashed.kind = OutputPlace::kFolder;
+  folder.path = "out";
+  slashed.path = "out/";
+  file.kind = OutputPlace::kFile;
+  file.path = "one.png";
   for (size_t k = 0; k < inputs.size(); ++k) {
-    EXPECT_EQ(OutputNameFor(inputs[k].path, OutputFolderFor(inputs[k], "out"), ".png"), want[k]) << k;
-    EXPECT_EQ(OutputNameFor(inputs[k].path, OutputFolderFor(inputs[k], "out/"), ".png"), want[k]) << k;
-    EXPECT_EQ(OutputNameFor(inputs[k].path, OutputFolderFor(inputs[k], ""), ".png"), beside[k]) << k;
+    EXPECT_EQ(OutputFor(inputs[k].path, PlaceFor(inputs[k], folder), ".png"), want[k]) << k;
+    EXPECT_EQ(OutputFor(inputs[k].path, PlaceFor(inputs[k], slashed), ".png"), want[k]) << k;
+    EXPECT_EQ(OutputFor(inputs[k].path, PlaceFor(inputs[k], besideInput), ".png"), beside[k]) << k;
+    EXPECT_EQ(OutputFor(inputs[k].path, PlaceFor(inputs[k], file), ".png"), "one.png") << k;
   }
+  // The same-stem rule then meets only outputs of one folder.
+  std::vector<std::string> paths;
+  std::vector<std::vector<std::string>> outputs;
+  for (size_t k = 0; k < inputs.size(); ++k) {
+    paths.push_back(inputs[k].path);
+    outputs.push_back({want[k]});
+  }
+  std::vector<std::string> refusals;
+  std::string error;
+  ASSERT_TRUE(CheckRunPlan(paths, outputs, "--png NAME", &refusals, &error)) << error;
+  for (size_t k = 0; k < inputs.size(); ++k) EXPECT_EQ(refusals[k].empty(), k != 1) << k << ": " << refusals[k];
 }
 
 TEST_F(InputTree, MakeFoldersMakesWhatIsMissingAndNamesWhatIsInTheWay) {

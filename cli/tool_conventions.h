@@ -1,0 +1,115 @@
+#pragma once
+// The conventions horalux-decode and horalux-encode share as command-line
+// tools: exit codes, the command line's shape (--opt=value and --opt value,
+// "--", "-" for standard input and output), what -o means, which outputs a
+// run may write, usage errors, and the way messages count things.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Exit codes; a run of many files gives the worst of its files, by Severity.
+enum ExitCode : int {
+  kExitOk = 0,       // every file converted whole
+  kExitFailed = 1,   // a file not converted
+  kExitUsage = 2,    // a wrong command line: nothing read or written
+  kExitPartial = 3,  // a picture drawn in part; its outputs written
+};
+
+// Failed is worse than partial, which is worse than ok.
+int Severity(int code);
+
+// "1 colour", "16 colours": count and noun, the noun plural unless the count is 1.
+std::string CountOf(int64_t count, const std::string& noun);
+
+// --- The command line -----------------------------------------------------------
+// The options both tools take; a tool numbers its own from kOptionOwn on.
+enum CommonOption : int {
+  kOptionHelp = 1,
+  kOptionVersion,
+  kOptionQuiet,
+  kOptionVerbose,
+  kOptionOutput,     // -o: a folder, or one output file (see ResolveOutputPlace)
+  kOptionNoClobber,  // -n: keep existing outputs
+  kOptionForce,      // write through a symbolic link
+  kOptionOwn = 100,
+};
+
+struct OptionSpec {
+  int id;
+  const char* shortName;  // "-o", or nullptr
+  const char* longName;   // "--output", or nullptr
+  bool takesValue;
+};
+
+// The common options' specs, for a tool to put before its own.
+std::vector<OptionSpec> CommonOptionSpecs();
+
+struct ParsedOption {
+  int id;
+  std::string spelled;  // as the user wrote the name, for messages
+  std::string value;
+};
+
+struct CommandLine {
+  std::vector<ParsedOption> options;  // in the order given
+  std::vector<std::string> operands;  // the inputs; "-" is standard input
+};
+
+// Reads argv. A long option takes its value as --opt=value or --opt value, a
+// short one as -o value or -ovalue; "--" ends the options, and "-" is an
+// operand. False with a one-line error for an unknown option, a missing
+// value, or a value given to an option that takes none.
+bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs, CommandLine* line,
+                      std::string* error);
+
+// Prints a usage error as one line and a pointer to --help on standard
+// error; returns kExitUsage.
+int UsageError(const char* tool, const std::string& error);
+
+// Reads a whole decimal or 0x number within low..high; false otherwise.
+bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t* value);
+
+// --- Where outputs go ---------------------------------------------------------
+struct OutputPlace {
+  enum Kind { kBesideInput, kFolder, kFile, kStandardOutput } kind = kBesideInput;
+  std::string path;
+};
+
+// What -o's value names for a run of inputCount inputs: "-" is standard
+// output; an existing folder, or a name ending in "/", a folder; a name
+// ending in extension (".png", ".pi") one output file. Anything else is a
+// usage error that says so; fileOption names the option that takes any file
+// name ("--png FILE").
+bool ResolveOutputPlace(const std::string& value, const std::string& extension, size_t inputCount,
+                        const std::string& fileOption, OutputPlace* place, std::string* error);
+
+// The output's name for input in place: dir/STEM.ext, STEM.ext beside the
+// input, the file itself, or "-".
+std::string OutputFor(const std::string& input, const OutputPlace& place, const std::string& extension);
+
+// Checks the run's plan before anything is read. inputs[k] writes
+// outputs[k] (none, or several for one input). Usage errors: standard input
+// twice or on a terminal, standard output twice or on a terminal, or two
+// outputs of one input in one place. Then refusals[k] says why input k must
+// not run: an output that is an input, or that an earlier input also writes
+// (the same stem); empty for inputs that may run. aloneHint tells how to
+// convert such an input on its own.
+bool CheckRunPlan(const std::vector<std::string>& inputs, const std::vector<std::vector<std::string>>& outputs,
+                  const std::string& aloneHint, std::vector<std::string>* refusals, std::string* error);
+
+// --- Inputs ---------------------------------------------------------------------
+// The loaders open a file by name, some of them more than once. A pipe,
+// standard input or another stream is read once into memory, and the
+// loaders are given a name of that memory.
+struct InputFile {
+  std::string path;  // the name to open
+  int memoryFd = -1;
+};
+
+// Opens name ("-" for standard input); false with the reason ("empty file",
+// "cannot open: ...").
+bool OpenInputFile(const std::string& name, InputFile* in, std::string* problem);
+void CloseInputFile(InputFile* in);
+
+// How a report names an input: "standard input" for "-".
+std::string InputName(const std::string& input);
