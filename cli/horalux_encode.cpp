@@ -128,26 +128,6 @@ bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
   return error->empty();
 }
 
-enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
-
-ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  CommandLine line;
-  if (!ParseCommandLine(argc, argv, EncodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
-  for (const ParsedOption& option : line.options) {
-    if (option.id == kOptionHelp) return ParseEnd::kHelp;
-    if (option.id == kOptionVersion) return ParseEnd::kVersion;
-  }
-  for (const ParsedOption& option : line.options) {
-    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
-  }
-  o->inputs = line.operands;
-  if (o->inputs.empty()) {
-    *error = "no input file";
-    return ParseEnd::kUsageError;
-  }
-  return ParseEnd::kRun;
-}
-
 // --- Names and places -------------------------------------------------------------
 struct Job {
   std::string input;
@@ -315,16 +295,9 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  switch (ParseOptions(argc, argv, &options, &error)) {
-    case ParseEnd::kHelp:
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    case ParseEnd::kVersion:
-      std::printf("%s %s\n", kTool, kToolVersion);
-      return kExitOk;
-    case ParseEnd::kUsageError:
-      return UsageError(kTool, error);
-    default:
-      return Run(options);
-  }
+  const ParseEnd end = ReadCommandLine(
+      argc, argv, EncodeOptionSpecs(),
+      [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
+      &options.inputs, &error);
+  return FinishCommandLine(end, kTool, kUsage, std::string(kTool) + " " + kToolVersion, error, [&] { return Run(options); });
 }

@@ -85,6 +85,42 @@ bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& spec
   return true;
 }
 
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+                         const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                         std::vector<std::string>* inputs, std::string* error) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, specs, &line, error)) return ParseEnd::kUsageError;
+  for (const ParsedOption& option : line.options) {
+    if (option.id == kOptionHelp) return ParseEnd::kHelp;
+    if (option.id == kOptionVersion) return ParseEnd::kVersion;
+  }
+  for (const ParsedOption& option : line.options) {
+    if (!take(option, error)) return ParseEnd::kUsageError;
+  }
+  *inputs = line.operands;
+  if (inputs->empty()) {
+    *error = "no input file";
+    return ParseEnd::kUsageError;
+  }
+  return ParseEnd::kRun;
+}
+
+int FinishCommandLine(ParseEnd end, const char* tool, const char* usage, const std::string& versionLine,
+                      const std::string& error, const std::function<int()>& run) {
+  switch (end) {
+    case ParseEnd::kHelp:
+      std::fputs(usage, stdout);
+      return kExitOk;
+    case ParseEnd::kVersion:
+      std::printf("%s\n", versionLine.c_str());
+      return kExitOk;
+    case ParseEnd::kUsageError:
+      return UsageError(tool, error);
+    default:
+      return run();
+  }
+}
+
 int UsageError(const char* tool, const std::string& error) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", tool, error.c_str(), tool);
   return kExitUsage;

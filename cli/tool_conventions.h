@@ -4,6 +4,7 @@
 // "--", "-" for standard input and output), what -o means, which outputs a
 // run may write, usage errors, and the way messages count things.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,21 @@ struct CommandLine {
 // value, or a value given to an option that takes none.
 bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs, CommandLine* line,
                       std::string* error);
+
+// How reading the command line ended.
+enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
+
+// Reads argv by specs: --help or --version anywhere ends it at once; else
+// take gets every option in order (false with the rule its value breaks),
+// and the operands become the inputs, of which there must be one at least.
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+                         const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                         std::vector<std::string>* inputs, std::string* error);
+
+// What a tool's main returns once its command line is read: the help on
+// standard output, the version line, a usage error, or run's exit code.
+int FinishCommandLine(ParseEnd end, const char* tool, const char* usage, const std::string& versionLine,
+                      const std::string& error, const std::function<int()>& run);
 
 // Prints a usage error as one line and a pointer to --help on standard
 // error; returns kExitUsage.
