@@ -66,13 +66,10 @@ const char kUsage[] =
     "\n"
     "  -h, --help             this text\n"
     "      --version          the tool's version and the library's\n"
-    "\n"
-    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
-    "\n"
-    "Existing outputs:\n"
-    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
-    "  An output that is a symbolic link is refused unless --force is given.\n"
-    "\n"
+    "\n";
+
+// After the conventions both tools share.
+const char kExitStatusHelp[] =
     "Exit status:\n"
     "  0  every picture drawn whole and its outputs written\n"
     "  1  a file not converted: unreadable, refused, nothing drawn, or an output not written\n"
@@ -96,8 +93,8 @@ struct Options {
   std::string png, raw, paletteOut, output;
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
-  bool info = false, alwaysWrite = false, quiet = false, verbose = false;
-  OutputPolicy policy;
+  bool info = false, alwaysWrite = false;
+  CommonFlags common;
 };
 
 enum DecodeOption : int {
@@ -118,25 +115,25 @@ enum DecodeOption : int {
   kOptionOffset,
 };
 
-std::vector<OptionSpec> DecodeOptionSpecs() {
-  std::vector<OptionSpec> specs = CommonOptionSpecs();
-  specs.insert(specs.end(), {
-                                {kOptionOutputDir, nullptr, "--output-dir", true},
-                                {kOptionPng, nullptr, "--png", true},
-                                {kOptionRaw, nullptr, "--raw", true},
-                                {kOptionPaletteOut, nullptr, "--palette-out", true},
-                                {kOptionPngLevel, nullptr, "--png-level", true},
-                                {kOptionInfo, nullptr, "--info", false},
-                                {kOptionAlwaysWrite, nullptr, "--always-write", false},
-                                {kOptionMaxSide, nullptr, "--max-side", true},
-                                {kOptionFormat, nullptr, "--format", true},
-                                {kOptionScreen, nullptr, "--screen", true},
-                                {kOptionPalette, nullptr, "--palette", false},
-                                {kOptionPos, nullptr, "--pos", true},
-                                {kOptionFlags, nullptr, "--flags", true},
-                                {kOptionJpegOption, nullptr, "--option", true},
-                                {kOptionOffset, nullptr, "--offset", true},
-                            });
+// The tool's own options, after the common ones.
+const std::vector<OptionSpec>& DecodeOptionSpecs() {
+  static const std::vector<OptionSpec> specs = WithCommonOptions({
+      {kOptionOutputDir, nullptr, "--output-dir", true},
+      {kOptionPng, nullptr, "--png", true},
+      {kOptionRaw, nullptr, "--raw", true},
+      {kOptionPaletteOut, nullptr, "--palette-out", true},
+      {kOptionPngLevel, nullptr, "--png-level", true},
+      {kOptionInfo, nullptr, "--info", false},
+      {kOptionAlwaysWrite, nullptr, "--always-write", false},
+      {kOptionMaxSide, nullptr, "--max-side", true},
+      {kOptionFormat, nullptr, "--format", true},
+      {kOptionScreen, nullptr, "--screen", true},
+      {kOptionPalette, nullptr, "--palette", false},
+      {kOptionPos, nullptr, "--pos", true},
+      {kOptionFlags, nullptr, "--flags", true},
+      {kOptionJpegOption, nullptr, "--option", true},
+      {kOptionOffset, nullptr, "--offset", true},
+  });
   return specs;
 }
 
@@ -166,12 +163,9 @@ bool ParseRange(const ParsedOption& option, int32_t low, int32_t high, int32_t* 
 
 // One option into o; false with the rule its value breaks.
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  if (TakeCommonFlag(option, &o->common)) return true;
   const std::string& v = option.value;
   switch (option.id) {
-    case kOptionQuiet: o->quiet = true; return true;
-    case kOptionVerbose: o->verbose = true; return true;
-    case kOptionNoClobber: o->policy.noClobber = true; return true;
-    case kOptionForce: o->policy.force = true; return true;
     case kOptionInfo: o->info = true; return true;
     case kOptionAlwaysWrite: o->alwaysWrite = true; return true;
     case kOptionPalette: o->palette = true; return true;
@@ -293,7 +287,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
   if (!CheckRunPlan(o.inputs, outputs, "--png NAME", &refusals, error)) return false;
   for (size_t k = 0; k < jobs->size(); ++k) {
     (*jobs)[k].refusal = refusals[k];
-    ApplyOutputPolicy(o.policy, &(*jobs)[k]);
+    ApplyOutputPolicy(o.common.policy, &(*jobs)[k]);
   }
   return true;
 }
@@ -375,16 +369,16 @@ std::string WriteJobOutputs(const Options& o, const Job& job, const SimScreen& s
   }
   std::string error;
   if (!job.png.empty()) {
-    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); }, o.policy);
+    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); }, o.common.policy);
   }
   if (error.empty() && !job.raw.empty()) {
     error = WriteOutput(
-        job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); }, o.policy);
+        job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); }, o.common.policy);
   }
   if (error.empty() && !job.paletteOut.empty()) {
     error = WriteOutput(job.paletteOut,
                         [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); },
-                        o.policy);
+                        o.common.policy);
   }
   return error;
 }
@@ -533,11 +527,11 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count, Termina
    : result.code == kExitPartial ? tally->part
                                  : tally->failed) += 1;
   std::string message = result.message;
-  if (o.verbose && !message.empty()) {
+  if (o.common.verbose && !message.empty()) {
     const std::string format = result.format == PictureFormat::kUnknown ? "" : FormatName(result.format) + std::string(", ");
     message += " [" + format + std::to_string(took.count()) + " ms]";
   }
-  if (!message.empty() && !(o.quiet && result.code == kExitOk)) {
+  if (!message.empty() && !(o.common.quiet && result.code == kExitOk)) {
     std::fprintf(stderr, "%s: %s: %s\n", kTool, name.c_str(), message.c_str());
   }
   return result.code;
@@ -556,7 +550,7 @@ int Run(const Options& o) {
     int code = RunJob(o, jobs[i], i, jobs.size(), &terminal, &tally);
     if (Severity(code) > Severity(worst)) worst = code;
   }
-  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+  if (jobs.size() > 1 && !(o.common.quiet && worst == kExitOk)) {
     std::fprintf(stderr, "%s: %zu files: %d drawn whole, %d drawn in part, %d not converted%s\n", kTool, jobs.size(),
                  tally.whole, tally.part, tally.failed,
                  tally.kept ? (", " + std::to_string(tally.kept) + " kept").c_str() : "");
@@ -574,5 +568,5 @@ int main(int argc, char** argv) {
       &options.inputs, &error);
   const std::string version = std::string(kTool) + " " + kToolVersion + ", with the loaders of HORALUX.hpi " +
                               kLibraryVersion;
-  return FinishCommandLine(end, kTool, kUsage, version, error, [&] { return Run(options); });
+  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, version, error, [&] { return Run(options); });
 }

@@ -49,13 +49,10 @@ const char kUsage[] =
     "\n"
     "  -h, --help             this text\n"
     "      --version          the tool's version\n"
-    "\n"
-    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
-    "\n"
-    "Existing outputs:\n"
-    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
-    "  An output that is a symbolic link is refused unless --force is given.\n"
-    "\n"
+    "\n";
+
+// After the conventions both tools share.
+const char kExitStatusHelp[] =
     "Exit status:\n"
     "  0  every file written (or kept by -n)\n"
     "  1  a file not written: unreadable, refused, cut short, or the output not written\n"
@@ -67,22 +64,21 @@ struct Options {
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
-  bool quiet = false, verbose = false;
   std::string comment;
-  OutputPolicy policy;
+  CommonFlags common;
 };
 
 enum EncodeOption : int { kOptionOut = kOptionOwn, kOptionColors, kOptionDither, kOptionFast, kOptionComment };
 
-std::vector<OptionSpec> EncodeOptionSpecs() {
-  std::vector<OptionSpec> specs = CommonOptionSpecs();
-  specs.insert(specs.end(), {
-                                {kOptionOut, nullptr, "--out", true},
-                                {kOptionColors, nullptr, "--colors", true},
-                                {kOptionDither, nullptr, "--dither", true},
-                                {kOptionFast, nullptr, "--fast", false},
-                                {kOptionComment, nullptr, "--comment", true},
-                            });
+// The tool's own options, after the common ones.
+const std::vector<OptionSpec>& EncodeOptionSpecs() {
+  static const std::vector<OptionSpec> specs = WithCommonOptions({
+      {kOptionOut, nullptr, "--out", true},
+      {kOptionColors, nullptr, "--colors", true},
+      {kOptionDither, nullptr, "--dither", true},
+      {kOptionFast, nullptr, "--fast", false},
+      {kOptionComment, nullptr, "--comment", true},
+  });
   return specs;
 }
 
@@ -100,12 +96,9 @@ std::string CommentProblem(const std::string& text) {
 }
 
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  if (TakeCommonFlag(option, &o->common)) return true;
   const std::string& v = option.value;
   switch (option.id) {
-    case kOptionQuiet: o->quiet = true; return true;
-    case kOptionVerbose: o->verbose = true; return true;
-    case kOptionNoClobber: o->policy.noClobber = true; return true;
-    case kOptionForce: o->policy.force = true; return true;
     case kOptionFast: o->fast = true; return true;
     case kOptionColors:
       if (v != "16" && v != "256") *error = "--colors takes 16 or 256, not " + v;
@@ -170,7 +163,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
     Job& job = (*jobs)[k];
     job.refusal = refusals[k];
     if (job.refusal.empty()) {
-      job.refusal = OutputPolicyCheck(job.output, o.policy, &job.kept);
+      job.refusal = OutputPolicyCheck(job.output, o.common.policy, &job.kept);
     }
   }
   return true;
@@ -256,7 +249,7 @@ JobResult EncodeInput(const Options& o, const Job& job) {
   PiEncodeStats stats;
   const int32_t status = PiEncode(request, &file, &stats);
   if (status != kPiEncodeOk) return Failed(PiEncodeStatusText(status));
-  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.policy);
+  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.common.policy);
   if (!error.empty()) return Failed(error);
   JobResult result;
   result.code = kExitOk;
@@ -277,14 +270,14 @@ int Run(const Options& o) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     (result.kept ? kept : result.code == kExitOk ? written : failed) += 1;
     if (Severity(result.code) > Severity(worst)) worst = result.code;
-    if (o.quiet && result.code == kExitOk) continue;
+    if (o.common.quiet && result.code == kExitOk) continue;
     std::string message = result.message;
-    if (o.verbose) {
+    if (o.common.verbose) {
       message += " [" + result.figures + (result.figures.empty() ? "" : ", ") + std::to_string(took.count()) + " ms]";
     }
     std::fprintf(stderr, "%s: %s: %s\n", kTool, InputName(job.input).c_str(), message.c_str());
   }
-  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+  if (jobs.size() > 1 && !(o.common.quiet && worst == kExitOk)) {
     std::fprintf(stderr, "%s: %zu files: %d written, %d not written%s\n", kTool, jobs.size(), written, failed,
                  kept ? (", " + std::to_string(kept) + " kept").c_str() : "");
   }
@@ -299,5 +292,5 @@ int main(int argc, char** argv) {
       argc, argv, EncodeOptionSpecs(),
       [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
       &options.inputs, &error);
-  return FinishCommandLine(end, kTool, kUsage, std::string(kTool) + " " + kToolVersion, error, [&] { return Run(options); });
+  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion, error, [&] { return Run(options); });
 }

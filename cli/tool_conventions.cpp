@@ -18,13 +18,25 @@ std::string CountOf(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::vector<OptionSpec> CommonOptionSpecs() {
-  return {
+std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own) {
+  std::vector<OptionSpec> specs = {
       {kOptionHelp, "-h", "--help", false},          {kOptionVersion, nullptr, "--version", false},
       {kOptionQuiet, "-q", "--quiet", false},        {kOptionVerbose, "-v", "--verbose", false},
       {kOptionOutput, "-o", "--output", true},       {kOptionNoClobber, "-n", "--no-clobber", false},
       {kOptionForce, nullptr, "--force", false},
   };
+  specs.insert(specs.end(), own);
+  return specs;
+}
+
+bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags) {
+  switch (option.id) {
+    case kOptionQuiet: flags->quiet = true; return true;
+    case kOptionVerbose: flags->verbose = true; return true;
+    case kOptionNoClobber: flags->policy.noClobber = true; return true;
+    case kOptionForce: flags->policy.force = true; return true;
+    default: return false;
+  }
 }
 
 namespace {
@@ -105,11 +117,21 @@ ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& s
   return ParseEnd::kRun;
 }
 
-int FinishCommandLine(ParseEnd end, const char* tool, const char* usage, const std::string& versionLine,
+namespace {
+const char kConventionsHelp[] =
+    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
+    "\n"
+    "Existing outputs:\n"
+    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
+    "  An output that is a symbolic link is refused unless --force is given.\n"
+    "\n";
+}  // namespace
+
+int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, const std::string& versionLine,
                       const std::string& error, const std::function<int()>& run) {
   switch (end) {
     case ParseEnd::kHelp:
-      std::fputs(usage, stdout);
+      std::printf("%s%s%s", help.usage, kConventionsHelp, help.exitStatus);
       return kExitOk;
     case ParseEnd::kVersion:
       std::printf("%s\n", versionLine.c_str());
