@@ -214,6 +214,23 @@ HeaderFacts PiFacts(const std::string& path, const LoaderArguments&) {
   return facts;
 }
 
+// The comment on one line: control bytes and backslashes escaped, the rest
+// (Shift JIS in old files) as it stands.
+std::string CommentLine(const std::vector<uint8_t>& head, uint32_t start, uint32_t length) {
+  std::string line;
+  char escaped[8];
+  for (uint32_t i = start; i < start + length; ++i) {
+    const uint8_t byte = head[i];
+    if (byte < 0x20 || byte == 0x7F || byte == '\\') {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      line += escaped;
+    } else {
+      line += static_cast<char>(byte);
+    }
+  }
+  return line;
+}
+
 PictureInfo PiInfo(const std::string& path, const LoaderArguments&) {
   PictureInfo info;
   int32_t size[2] = {-1, -1};
@@ -222,6 +239,11 @@ PictureInfo PiInfo(const std::string& path, const LoaderArguments&) {
   info.height = size[1];
   info.text = "width " + std::to_string(size[0]) + "\nheight " + std::to_string(size[1]) + "\ncolours " +
               std::to_string(piColorCount) + "\n";
+  const std::vector<uint8_t> head = FirstBytes(path, kPiProbeBytes);
+  uint32_t start = 0, length = 0;
+  if (info.status == kPiHeaderOk && PiFindComment(head.data(), static_cast<uint32_t>(head.size()), &start, &length)) {
+    info.text += "comment " + CommentLine(head, start, length) + "\n";
+  }
   return info;
 }
 

@@ -73,13 +73,10 @@ const char kUsage[] =
     "\n"
     "  -h, --help             this text\n"
     "      --version          the tool's version and the library's\n"
-    "\n"
-    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
-    "\n"
-    "Existing outputs:\n"
-    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
-    "  An output that is a symbolic link is refused unless --force is given.\n"
-    "\n"
+    "\n";
+
+// After the conventions both tools share.
+const char kExitStatusHelp[] =
     "Exit status:\n"
     "  0  every picture drawn whole and its outputs written\n"
     "  1  a file not converted: unreadable, refused, nothing drawn, or an output not written\n"
@@ -103,9 +100,9 @@ struct Options {
   std::string png, raw, paletteOut, output;
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
-  bool info = false, alwaysWrite = false, quiet = false, verbose = false, recursive = false;
+  bool info = false, alwaysWrite = false, recursive = false;
   int32_t jobs = 0;  // files at once; 0: one per processor
-  OutputPolicy policy;
+  CommonFlags common;
 };
 
 constexpr int32_t kMaxJobs = 512;
@@ -130,27 +127,27 @@ enum DecodeOption : int {
   kOptionJobs,
 };
 
-std::vector<OptionSpec> DecodeOptionSpecs() {
-  std::vector<OptionSpec> specs = CommonOptionSpecs();
-  specs.insert(specs.end(), {
-                                {kOptionOutputDir, nullptr, "--output-dir", true},
-                                {kOptionPng, nullptr, "--png", true},
-                                {kOptionRaw, nullptr, "--raw", true},
-                                {kOptionPaletteOut, nullptr, "--palette-out", true},
-                                {kOptionPngLevel, nullptr, "--png-level", true},
-                                {kOptionInfo, nullptr, "--info", false},
-                                {kOptionAlwaysWrite, nullptr, "--always-write", false},
-                                {kOptionMaxSide, nullptr, "--max-side", true},
-                                {kOptionFormat, nullptr, "--format", true},
-                                {kOptionScreen, nullptr, "--screen", true},
-                                {kOptionPalette, nullptr, "--palette", false},
-                                {kOptionPos, nullptr, "--pos", true},
-                                {kOptionFlags, nullptr, "--flags", true},
-                                {kOptionJpegOption, nullptr, "--option", true},
-                                {kOptionOffset, nullptr, "--offset", true},
-                                {kOptionRecursive, "-r", "--recursive", false},
-                                {kOptionJobs, "-j", "--jobs", true},
-                            });
+// The tool's own options, after the common ones.
+const std::vector<OptionSpec>& DecodeOptionSpecs() {
+  static const std::vector<OptionSpec> specs = WithCommonOptions({
+      {kOptionOutputDir, nullptr, "--output-dir", true},
+      {kOptionPng, nullptr, "--png", true},
+      {kOptionRaw, nullptr, "--raw", true},
+      {kOptionPaletteOut, nullptr, "--palette-out", true},
+      {kOptionPngLevel, nullptr, "--png-level", true},
+      {kOptionInfo, nullptr, "--info", false},
+      {kOptionAlwaysWrite, nullptr, "--always-write", false},
+      {kOptionMaxSide, nullptr, "--max-side", true},
+      {kOptionFormat, nullptr, "--format", true},
+      {kOptionScreen, nullptr, "--screen", true},
+      {kOptionPalette, nullptr, "--palette", false},
+      {kOptionPos, nullptr, "--pos", true},
+      {kOptionFlags, nullptr, "--flags", true},
+      {kOptionJpegOption, nullptr, "--option", true},
+      {kOptionOffset, nullptr, "--offset", true},
+      {kOptionRecursive, "-r", "--recursive", false},
+      {kOptionJobs, "-j", "--jobs", true},
+  });
   return specs;
 }
 
@@ -180,12 +177,9 @@ bool ParseRange(const ParsedOption& option, int32_t low, int32_t high, int32_t* 
 
 // One option into o; false with the rule its value breaks.
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  if (TakeCommonFlag(option, &o->common)) return true;
   const std::string& v = option.value;
   switch (option.id) {
-    case kOptionQuiet: o->quiet = true; return true;
-    case kOptionVerbose: o->verbose = true; return true;
-    case kOptionNoClobber: o->policy.noClobber = true; return true;
-    case kOptionForce: o->policy.force = true; return true;
     case kOptionInfo: o->info = true; return true;
     case kOptionAlwaysWrite: o->alwaysWrite = true; return true;
     case kOptionPalette: o->palette = true; return true;
@@ -230,26 +224,6 @@ bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
   }
   *target = v;
   return true;
-}
-
-enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
-
-ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  CommandLine line;
-  if (!ParseCommandLine(argc, argv, DecodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
-  for (const ParsedOption& option : line.options) {
-    if (option.id == kOptionHelp) return ParseEnd::kHelp;
-    if (option.id == kOptionVersion) return ParseEnd::kVersion;
-  }
-  for (const ParsedOption& option : line.options) {
-    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
-  }
-  o->inputs = line.operands;
-  if (o->inputs.empty()) {
-    *error = "no input file";
-    return ParseEnd::kUsageError;
-  }
-  return ParseEnd::kRun;
 }
 
 // --- Names and places -------------------------------------------------------------
@@ -346,7 +320,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
   if (!CheckRunPlan(inputs, outputs, "--png NAME", &refusals, error)) return false;
   for (size_t k = 0; k < jobs->size(); ++k) {
     if ((*jobs)[k].refusal.empty()) (*jobs)[k].refusal = refusals[k];
-    ApplyOutputPolicy(o.policy, &(*jobs)[k]);
+    ApplyOutputPolicy(o.common.policy, &(*jobs)[k]);
   }
   return true;
 }
@@ -429,16 +403,16 @@ std::string WriteJobOutputs(const Options& o, const Job& job, const SimScreen& s
   std::string error;
   if (!job.folder.empty()) error = MakeFolders(job.folder);
   if (error.empty() && !job.png.empty()) {
-    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); }, o.policy);
+    error = WriteOutput(job.png, [&](FILE* out) { return WriteScreenPng(screen, out, png); }, o.common.policy);
   }
   if (error.empty() && !job.raw.empty()) {
     error = WriteOutput(
-        job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); }, o.policy);
+        job.raw, [&](FILE* out) { return WriteBytes(out, screen.pixels.data(), screen.pixels.size()); }, o.common.policy);
   }
   if (error.empty() && !job.paletteOut.empty()) {
     error = WriteOutput(job.paletteOut,
                         [&](FILE* out) { return WriteBytes(out, screen.paletteBuffer, sizeof screen.paletteBuffer); },
-                        o.policy);
+                        o.common.policy);
   }
   return error;
 }
@@ -586,11 +560,11 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count) {
     std::fputs(result.facts.c_str(), to);
   }
   std::string message = result.message;
-  if (o.verbose && !message.empty()) {
+  if (o.common.verbose && !message.empty()) {
     const std::string format = result.format == PictureFormat::kUnknown ? "" : FormatName(result.format) + std::string(", ");
     message += " [" + format + std::to_string(took.count()) + " ms]";
   }
-  if (!message.empty() && !(o.quiet && result.code == kExitOk)) {
+  if (!message.empty() && !(o.common.quiet && result.code == kExitOk)) {
     std::fprintf(stderr, "%s: %s: %s\n", kTool, name.c_str(), message.c_str());
   }
   return result.kept ? kEndKept : result.code == kExitOk ? kEndWhole : result.code == kExitPartial ? kEndPart : kEndFailed;
@@ -635,7 +609,7 @@ int Run(const Options& o) {
     ++tally[end];
     if (Severity(ExitCodeOf(end)) > Severity(worst)) worst = ExitCodeOf(end);
   }
-  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+  if (jobs.size() > 1 && !(o.common.quiet && worst == kExitOk)) {
     std::fprintf(stderr, "%s: %zu files: %d drawn whole, %d drawn in part, %d not converted%s\n", kTool, jobs.size(),
                  tally[kEndWhole], tally[kEndPart], tally[kEndFailed],
                  tally[kEndKept] ? (", " + std::to_string(tally[kEndKept]) + " kept").c_str() : "");
@@ -647,16 +621,11 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  switch (ParseOptions(argc, argv, &options, &error)) {
-    case ParseEnd::kHelp:
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    case ParseEnd::kVersion:
-      std::printf("%s %s, with the loaders of HORALUX.hpi %s\n", kTool, kToolVersion, kLibraryVersion);
-      return kExitOk;
-    case ParseEnd::kUsageError:
-      return UsageError(kTool, error);
-    default:
-      return Run(options);
-  }
+  const ParseEnd end = ReadCommandLine(
+      argc, argv, DecodeOptionSpecs(),
+      [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
+      &options.inputs, &error);
+  const std::string version = std::string(kTool) + " " + kToolVersion + ", with the loaders of HORALUX.hpi " +
+                              kLibraryVersion;
+  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, version, error, [&] { return Run(options); });
 }

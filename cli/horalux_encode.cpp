@@ -60,13 +60,10 @@ const char kUsage[] =
     "\n"
     "  -h, --help             this text\n"
     "      --version          the tool's version\n"
-    "\n"
-    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
-    "\n"
-    "Existing outputs:\n"
-    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
-    "  An output that is a symbolic link is refused unless --force is given.\n"
-    "\n"
+    "\n";
+
+// After the conventions both tools share.
+const char kExitStatusHelp[] =
     "Exit status:\n"
     "  0  every file written (or kept by -n)\n"
     "  1  a file not written: unreadable, refused, cut short, or the output not written\n"
@@ -78,10 +75,10 @@ struct Options {
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
-  bool quiet = false, verbose = false, recursive = false;
+  bool recursive = false;
   int64_t jobs = 0;  // files at once; 0: one per processor
   std::string comment;
-  OutputPolicy policy;
+  CommonFlags common;
 };
 
 constexpr int64_t kMaxJobs = 512;
@@ -96,17 +93,17 @@ enum EncodeOption : int {
   kOptionJobs,
 };
 
-std::vector<OptionSpec> EncodeOptionSpecs() {
-  std::vector<OptionSpec> specs = CommonOptionSpecs();
-  specs.insert(specs.end(), {
-                                {kOptionOut, nullptr, "--out", true},
-                                {kOptionColors, nullptr, "--colors", true},
-                                {kOptionDither, nullptr, "--dither", true},
-                                {kOptionFast, nullptr, "--fast", false},
-                                {kOptionComment, nullptr, "--comment", true},
-                                {kOptionRecursive, "-r", "--recursive", false},
-                                {kOptionJobs, "-j", "--jobs", true},
-                            });
+// The tool's own options, after the common ones.
+const std::vector<OptionSpec>& EncodeOptionSpecs() {
+  static const std::vector<OptionSpec> specs = WithCommonOptions({
+      {kOptionOut, nullptr, "--out", true},
+      {kOptionColors, nullptr, "--colors", true},
+      {kOptionDither, nullptr, "--dither", true},
+      {kOptionFast, nullptr, "--fast", false},
+      {kOptionComment, nullptr, "--comment", true},
+      {kOptionRecursive, "-r", "--recursive", false},
+      {kOptionJobs, "-j", "--jobs", true},
+  });
   return specs;
 }
 
@@ -124,12 +121,9 @@ std::string CommentProblem(const std::string& text) {
 }
 
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
+  if (TakeCommonFlag(option, &o->common)) return true;
   const std::string& v = option.value;
   switch (option.id) {
-    case kOptionQuiet: o->quiet = true; return true;
-    case kOptionVerbose: o->verbose = true; return true;
-    case kOptionNoClobber: o->policy.noClobber = true; return true;
-    case kOptionForce: o->policy.force = true; return true;
     case kOptionFast: o->fast = true; return true;
     case kOptionRecursive: o->recursive = true; return true;
     case kOptionJobs:
@@ -155,26 +149,6 @@ bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
   if (!target->empty()) *error = option.spelled + " is given twice";
   *target = v;
   return error->empty();
-}
-
-enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
-
-ParseEnd ParseOptions(int argc, char** argv, Options* o, std::string* error) {
-  CommandLine line;
-  if (!ParseCommandLine(argc, argv, EncodeOptionSpecs(), &line, error)) return ParseEnd::kUsageError;
-  for (const ParsedOption& option : line.options) {
-    if (option.id == kOptionHelp) return ParseEnd::kHelp;
-    if (option.id == kOptionVersion) return ParseEnd::kVersion;
-  }
-  for (const ParsedOption& option : line.options) {
-    if (!TakeOption(option, o, error)) return ParseEnd::kUsageError;
-  }
-  o->inputs = line.operands;
-  if (o->inputs.empty()) {
-    *error = "no input file";
-    return ParseEnd::kUsageError;
-  }
-  return ParseEnd::kRun;
 }
 
 // --- Names and places -------------------------------------------------------------
@@ -252,7 +226,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
     Job& job = (*jobs)[k];
     if (job.refusal.empty()) job.refusal = refusals[k];
     if (job.refusal.empty()) {
-      job.refusal = OutputPolicyCheck(job.output, o.policy, &job.kept);
+      job.refusal = OutputPolicyCheck(job.output, o.common.policy, &job.kept);
     }
   }
   return true;
@@ -340,7 +314,7 @@ JobResult EncodeInput(const Options& o, const Job& job) {
   if (status != kPiEncodeOk) return Failed(PiEncodeStatusText(status));
   if (!job.folder.empty()) error = MakeFolders(job.folder);
   if (!error.empty()) return Failed(error);
-  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.policy);
+  error = WriteOutput(job.output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); }, o.common.policy);
   if (!error.empty()) return Failed(error);
   JobResult result;
   result.code = kExitOk;
@@ -358,9 +332,9 @@ int RunJob(const Options& o, const Job& job) {
   const JobResult result = EncodeInput(o, job);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const int end = result.kept ? kEndKept : result.code == kExitOk ? kEndWritten : kEndFailed;
-  if (o.quiet && result.code == kExitOk) return end;
+  if (o.common.quiet && result.code == kExitOk) return end;
   std::string message = result.message;
-  if (o.verbose) {
+  if (o.common.verbose) {
     message += " [" + result.figures + (result.figures.empty() ? "" : ", ") + std::to_string(took.count()) + " ms]";
   }
   std::fprintf(stderr, "%s: %s: %s\n", kTool, InputName(job.input).c_str(), message.c_str());
@@ -409,7 +383,7 @@ int Run(const Options& o) {
   int tally[kEndCount] = {};
   for (int end : ends) ++tally[end];
   const int worst = tally[kEndFailed] > 0 ? kExitFailed : kExitOk;
-  if (jobs.size() > 1 && !(o.quiet && worst == kExitOk)) {
+  if (jobs.size() > 1 && !(o.common.quiet && worst == kExitOk)) {
     std::fprintf(stderr, "%s: %zu files: %d written, %d not written%s\n", kTool, jobs.size(), tally[kEndWritten],
                  tally[kEndFailed], tally[kEndKept] ? (", " + std::to_string(tally[kEndKept]) + " kept").c_str() : "");
   }
@@ -420,16 +394,9 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  switch (ParseOptions(argc, argv, &options, &error)) {
-    case ParseEnd::kHelp:
-      std::fputs(kUsage, stdout);
-      return kExitOk;
-    case ParseEnd::kVersion:
-      std::printf("%s %s\n", kTool, kToolVersion);
-      return kExitOk;
-    case ParseEnd::kUsageError:
-      return UsageError(kTool, error);
-    default:
-      return Run(options);
-  }
+  const ParseEnd end = ReadCommandLine(
+      argc, argv, EncodeOptionSpecs(),
+      [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
+      &options.inputs, &error);
+  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion, error, [&] { return Run(options); });
 }

@@ -18,13 +18,25 @@ std::string CountOf(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::vector<OptionSpec> CommonOptionSpecs() {
-  return {
+std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own) {
+  std::vector<OptionSpec> specs = {
       {kOptionHelp, "-h", "--help", false},          {kOptionVersion, nullptr, "--version", false},
       {kOptionQuiet, "-q", "--quiet", false},        {kOptionVerbose, "-v", "--verbose", false},
       {kOptionOutput, "-o", "--output", true},       {kOptionNoClobber, "-n", "--no-clobber", false},
       {kOptionForce, nullptr, "--force", false},
   };
+  specs.insert(specs.end(), own);
+  return specs;
+}
+
+bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags) {
+  switch (option.id) {
+    case kOptionQuiet: flags->quiet = true; return true;
+    case kOptionVerbose: flags->verbose = true; return true;
+    case kOptionNoClobber: flags->policy.noClobber = true; return true;
+    case kOptionForce: flags->policy.force = true; return true;
+    default: return false;
+  }
 }
 
 namespace {
@@ -83,6 +95,52 @@ bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& spec
     line->options.push_back({spec->id, name, value});
   }
   return true;
+}
+
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+                         const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                         std::vector<std::string>* inputs, std::string* error) {
+  CommandLine line;
+  if (!ParseCommandLine(argc, argv, specs, &line, error)) return ParseEnd::kUsageError;
+  for (const ParsedOption& option : line.options) {
+    if (option.id == kOptionHelp) return ParseEnd::kHelp;
+    if (option.id == kOptionVersion) return ParseEnd::kVersion;
+  }
+  for (const ParsedOption& option : line.options) {
+    if (!take(option, error)) return ParseEnd::kUsageError;
+  }
+  *inputs = line.operands;
+  if (inputs->empty()) {
+    *error = "no input file";
+    return ParseEnd::kUsageError;
+  }
+  return ParseEnd::kRun;
+}
+
+namespace {
+const char kConventionsHelp[] =
+    "Options take their value as --opt=value or --opt value; -- ends the options.\n"
+    "\n"
+    "Existing outputs:\n"
+    "  An existing output is replaced, keeping its permission bits; with -n it is kept.\n"
+    "  An output that is a symbolic link is refused unless --force is given.\n"
+    "\n";
+}  // namespace
+
+int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, const std::string& versionLine,
+                      const std::string& error, const std::function<int()>& run) {
+  switch (end) {
+    case ParseEnd::kHelp:
+      std::printf("%s%s%s", help.usage, kConventionsHelp, help.exitStatus);
+      return kExitOk;
+    case ParseEnd::kVersion:
+      std::printf("%s\n", versionLine.c_str());
+      return kExitOk;
+    case ParseEnd::kUsageError:
+      return UsageError(tool, error);
+    default:
+      return run();
+  }
 }
 
 int UsageError(const char* tool, const std::string& error) {

@@ -4,8 +4,12 @@
 // "--", "-" for standard input and output), what -o means, which outputs a
 // run may write, usage errors, and the way messages count things.
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "cli/output_file.h"
 
 // Exit codes; a run of many files gives the worst of its files, by Severity.
 enum ExitCode : int {
@@ -41,14 +45,24 @@ struct OptionSpec {
   bool takesValue;
 };
 
-// The common options' specs, for a tool to put before its own.
-std::vector<OptionSpec> CommonOptionSpecs();
+// The common options' specs followed by a tool's own.
+std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own);
 
 struct ParsedOption {
   int id;
   std::string spelled;  // as the user wrote the name, for messages
   std::string value;
 };
+
+// What the common flags set.
+struct CommonFlags {
+  bool quiet = false;    // -q: report only what did not go well
+  bool verbose = false;  // -v: more on each file's line
+  OutputPolicy policy;   // -n, --force
+};
+
+// Takes -q, -v, -n or --force into flags; false for any other option.
+bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags);
 
 struct CommandLine {
   std::vector<ParsedOption> options;  // in the order given
@@ -61,6 +75,28 @@ struct CommandLine {
 // value, or a value given to an option that takes none.
 bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs, CommandLine* line,
                       std::string* error);
+
+// How reading the command line ended.
+enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
+
+// Reads argv by specs: --help or --version anywhere ends it at once; else
+// take gets every option in order (false with the rule its value breaks),
+// and the operands become the inputs, of which there must be one at least.
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+                         const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                         std::vector<std::string>* inputs, std::string* error);
+
+// A tool's --help: its usage and options, then the conventions both tools
+// share (written once, in the same sections), then its exit status.
+struct ToolHelp {
+  const char* usage;
+  const char* exitStatus;
+};
+
+// What a tool's main returns once its command line is read: the help on
+// standard output, the version line, a usage error, or run's exit code.
+int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, const std::string& versionLine,
+                      const std::string& error, const std::function<int()>& run);
 
 // Prints a usage error as one line and a pointer to --help on standard
 // error; returns kExitUsage.

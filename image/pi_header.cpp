@@ -58,6 +58,44 @@ void PiFillDefaultPalette16() {
 }
 }  // namespace
 
+namespace {
+// The visible comment runs from *start to *end, its 0x1A. A comment that
+// begins "DMY" hides the text up to a zero byte; the visible one follows
+// the next signature. n is at least kShortestFile.
+bool LocateComment(const uint8_t* bytes, uint32_t n, uint32_t base, uint32_t* start, uint32_t* end) {
+  uint32_t comment = base + 2;
+  if (bytes[base + 2] == 'D' && bytes[base + 3] == 'M' && bytes[base + 4] == 'Y') {
+    uint32_t zero = FindByte(bytes, base + 5, n - 5, 0);
+    if (zero == n - 5) return false;
+    for (uint32_t s = zero; s < n - 3; ++s) {
+      if (IsSignature(bytes + s)) {
+        comment = s + 2;
+        break;
+      }
+    }
+  }
+  *start = comment;
+  *end = FindByte(bytes, comment, n, kCommentEnd);
+  return *end != n;
+}
+
+// Where the signature is: 0, or behind the prefix; false when neither fits.
+bool SignatureBase(const uint8_t* bytes, uint32_t n, uint32_t* base) {
+  *base = 0;
+  if (IsSignature(bytes)) return true;
+  *base = kPrefixedSignature;
+  return n >= kShortestPrefixedFile && IsSignature(bytes + kPrefixedSignature);
+}
+}  // namespace
+
+bool PiFindComment(const uint8_t* bytes, uint32_t n, uint32_t* start, uint32_t* length) {
+  if (n > kPiProbeBytes) n = kPiProbeBytes;
+  uint32_t base = 0, end = 0;
+  if (n < kShortestFile || !SignatureBase(bytes, n, &base) || !LocateComment(bytes, n, base, start, &end)) return false;
+  *length = end - *start;
+  return true;
+}
+
 bool PiHasSignature(const uint8_t* bytes, uint32_t count) {
   return (count >= 2 && IsSignature(bytes)) || (count >= kPrefixedSignature + 2 && IsSignature(bytes + kPrefixedSignature));
 }
@@ -70,25 +108,10 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   if (n < kShortestFile) return kPiHeaderNotPi;
 
   uint32_t base = 0;
-  if (!IsSignature(bytes)) {
-    if (n < kShortestPrefixedFile || !IsSignature(bytes + kPrefixedSignature)) return kPiHeaderNotPi;
-    base = kPrefixedSignature;
-  }
+  if (!SignatureBase(bytes, n, &base)) return kPiHeaderNotPi;
 
-  uint32_t comment = base + 2;
-  if (bytes[base + 2] == 'D' && bytes[base + 3] == 'M' && bytes[base + 4] == 'Y') {
-    uint32_t zero = FindByte(bytes, base + 5, n - 5, 0);
-    if (zero == n - 5) return kPiHeaderNotPi;
-    for (uint32_t s = zero; s < n - 3; ++s) {
-      if (IsSignature(bytes + s)) {
-        comment = s + 2;
-        break;
-      }
-    }
-  }
-
-  uint32_t commentEnd = FindByte(bytes, comment, n, kCommentEnd);
-  if (commentEnd == n) return kPiHeaderNotPi;
+  uint32_t comment = 0, commentEnd = 0;
+  if (!LocateComment(bytes, n, base, &comment, &commentEnd)) return kPiHeaderNotPi;
   uint32_t z = FindByte(bytes, commentEnd, n, 0);
   if (z == n) return kPiHeaderNotPi;
   if (z + 11 > n) return kPiHeaderNotPi;

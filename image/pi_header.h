@@ -29,6 +29,11 @@ extern int32_t piDataStart;
 // where PiParseHeader looks for it: at the start, or behind a 128-byte prefix.
 bool PiHasSignature(const uint8_t* bytes, uint32_t count);
 
+// Where the visible comment lies in bytes (count of them from the file's
+// start), by the rules PiParseHeader reads it with: from *start, *length
+// bytes, up to its 0x1A. False when there is none to find.
+bool PiFindComment(const uint8_t* bytes, uint32_t count, uint32_t* start, uint32_t* length);
+
 // Reads the header of fileName. size[0] and size[1] receive width and height
 // (both -1 when the read fails before they are known). On kPiHeaderOk
 // piColorCount, piPalette and piDataStart describe the file.

@@ -735,4 +735,146 @@ TEST_F(DecodeTool, AnInterruptedBatchEndsItsWorkersAndLeavesNoTemporaryFile) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Shell("ls -A '" + out + "'").out, "") << "every worker removed its temporary file before the tool ended";
 }
+
+// --- Damaged JPEG data ------------------------------------------------------------
+// Stray bytes between two header segments, before the frame header.
+std::vector<uint8_t> JpegWithBytesBeforeFrame(std::vector<uint8_t> stream) {
+  for (size_t i = 2; i + 1 < stream.size(); ++i) {
+    if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
+      stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(i), {0x12, 0x34, 0x56});
+      break;
+    }
+  }
+  return stream;
+}
+
+// Entropy-coded data overwritten with bytes no Huffman table decodes.
+std::vector<uint8_t> JpegWithBadScanData(std::vector<uint8_t> stream) {
+  const size_t start = JpegScanDataStart(stream);
+  for (size_t i = start + 8; i < start + 200 && i + 2 < stream.size(); ++i) stream[i] = 0xFE;
+  return stream;
+}
+
+// The Pi file of a picture with the given comment.
+std::vector<uint8_t> PiFileWithComment(const std::string& comment) {
+  PiHeaderOptions header;
+  header.comment = comment;
+  return PiEncodeFile(PiTestPicture(12, 5, 16), PiTestPalette(16), header);
+}
+
+TEST_F(DecodeTool, DamagedJpegDataIsDrawnInPartThoughTheStreamEndsProperly) {
+  const std::vector<uint8_t> baseline = JpegOf(JpegKind::kBaseline, 64, 48);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* words;
+  } cases[] = {
+      {"scan data cut, end marker kept", JpegScanCutWithEndMarker(baseline), "premature end of data segment"},
+      {"progressive scans cut, end marker kept", JpegScanCutWithEndMarker(JpegOf(JpegKind::kProgressive, 64, 48)),
+       "Corrupt JPEG data"},
+      {"stray bytes between segments", JpegWithBytesBeforeFrame(baseline), "extraneous bytes"},
+      {"scan data no table decodes", JpegWithBadScanData(baseline), "Corrupt JPEG data"},
+      {"the end cut off", CutInHalf(baseline), "Premature end of JPEG file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = Write("damaged.jpg", c.bytes);
+    RunResult r = Run(in + " --png " + Path("damaged.png"));
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find("drawn in part: the JPEG data is cut short or damaged (JPEG library: "), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(c.words), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_TRUE(ReadPng(Path("damaged.png")).ok) << "what was decoded is written";
+  }
+  // The whole stream warns of nothing and is drawn whole.
+  RunResult r = Run(Write("whole.jpg", baseline));
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("JPEG library"), std::string::npos) << r.out;
+}
+
+TEST_F(DecodeTool, InfoTellsAPiFilesCommentAndAJpegsSizeFromItsHeaderAlone) {
+  const struct {
+    const char* what;
+    std::string comment;
+    const char* line;
+  } cases[] = {
+      {"plain", "my clock face", "\ncomment my clock face\n"},
+      {"empty", "", "\ncomment \n"},
+      {"control bytes escaped", "tab\there \\", "\ncomment tab\\x09here \\x5C\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string in = Write("c.pi", PiFileWithComment(c.comment));
+    RunResult r = Shell("TOOL --info '" + in + "' 2>/dev/null");
+    EXPECT_EQ(r.exitCode, 0) << c.what;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << ": " << r.out;
+  }
+  // The size of a progressive picture is in its frame header: no scan is
+  // decoded for it, however large it claims to be.
+  const std::string huge = Write("huge.jpg", JpegClaiming(30000));
+  long peak = 0;
+  EXPECT_EQ(RunMeasured({huge, "--info", "--max-side", "30000"}, &peak), 0);
+  EXPECT_LT(peak, 64 * 1024) << "peak " << peak << " kB";
+  RunResult r = Shell("TOOL --info --max-side 30000 '" + huge + "' 2>/dev/null");
+  EXPECT_EQ(r.out, "format jpeg\ninfo status 0\nwidth 30000\nheight 30000\n");
+}
+
+TEST_F(DecodeTool, CausesNameWhatTheFileReallyIs) {
+  std::vector<uint8_t> cutHeader = PiFileOf(20, 9, 16);
+  cutHeader.resize(40);
+  std::vector<uint8_t> behind(3000, 'x');
+  const std::vector<uint8_t> jpeg = JpegOf(JpegKind::kBaseline);
+  behind.insert(behind.end(), jpeg.begin(), jpeg.end());
+  std::vector<uint8_t> wide1Bit = BmpClaiming(8000, 6);
+  PutLe16(wide1Bit, kBmpAtBitCount, 1);
+  const struct {
+    const char* what;
+    std::string file;
+    std::vector<uint8_t> bytes;
+    std::string args;
+    int exitCode;
+    const char* words;
+  } cases[] = {
+      {"a Pi header cut short", "cut.pi", cutHeader, "", 1, "the file ends inside its Pi header (40 bytes)"},
+      {"a PNG", "p.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, "", 1,
+       "a PNG picture; horalux-decode reads BMP, JPEG and Pi files"},
+      {"a JPEG behind other data", "behind.dat", behind, "", 1, "a JFIF stream starts at byte 3000: --offset -1 finds it"},
+      {"found with --offset -1", "behind.dat", behind, "--offset -1", 0, "drawn whole"},
+      {"one bit a pixel", "one.bmp", wide1Bit, "", 1, "its 8000 x 6 pixels of 1 bit do not fit in the"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(Write(c.file, c.bytes) + " --png " + Path("out.png") + " " + c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.out;
+    EXPECT_NE(r.out.find(c.words), std::string::npos) << c.what << ": " << r.out;
+    EXPECT_EQ(r.out.find("--format chooses"), std::string::npos) << c.what << ": " << r.out;
+  }
+}
+
+TEST_F(DecodeTool, AnExistingOutputKeepsItsModeAndALinkIsWrittenThroughOnlyWhenForced) {
+  const std::string in = Write("p.bmp", WriteBmp(BmpPattern(6, 4, 24, 1)));
+  Write("p.png", {'o', 'l', 'd'});
+  chmod(Path("p.png").c_str(), 0600);
+  ASSERT_EQ(Run(in).exitCode, 0);
+  struct stat info;
+  ASSERT_EQ(stat(Path("p.png").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u) << "the permission bits are kept";
+  EXPECT_TRUE(ReadPng(Path("p.png")).ok);
+
+  std::remove(Path("p.png").c_str());
+  Write("target.png", {'o', 'l', 'd'});
+  ASSERT_EQ(symlink("target.png", Path("p.png").c_str()), 0);
+  RunResult r = Run(in);
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  EXPECT_EQ(ReadAll(Path("target.png")), std::vector<uint8_t>({'o', 'l', 'd'}));
+  r = Run("--force " + in);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  ASSERT_EQ(lstat(Path("p.png").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link stays";
+  EXPECT_TRUE(ReadPng(Path("target.png")).ok) << "the file it points to is replaced";
+  EXPECT_EQ(Leftovers({"p.bmp", "p.png", "target.png"}), std::vector<std::string>());
+
+  r = Run("-n --force " + in);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("p.png exists: kept (--no-clobber)"), std::string::npos) << r.out;
+}
 }  // namespace

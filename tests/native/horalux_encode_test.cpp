@@ -246,11 +246,14 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
   cut.resize(cut.size() - 5);
   Write("cut.ppm", cut);
   Write("bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
+  Write("damaged.jpg", JpegScanCutWithEndMarker(WriteJpeg(JpegFixture())));
   const BadCase cases[] = {
       {"missing input", "$/none.png -o $/x.pi", 1, "No such file or directory"},
       {"not a picture", "$/text.txt -o $/x.pi", 1, "not a PNG, BMP, JPEG, Pi or binary PPM"},
       {"truncated PPM", "$/cut.ppm -o $/x.pi", 1, "shorter than its header"},
       {"broken PNG", "$/bad.png -o $/x.pi", 1, "PNG"},
+      {"JPEG whose scan data stops early", "$/damaged.jpg -o $/x.pi", 1,
+       "JPEG: drawn only in part: the JPEG data is cut short or damaged"},
       {"too narrow", "$/thin.ppm -o $/x.pi", 1, "widths 3 to 8192"},
       {"output over the input", "$/good.ppm --out $/good.ppm", 1, "is the input itself"},
       {"no such folder", "$/good.ppm -o $/no/x.pi", 1, "No such file or directory"},
