@@ -18,6 +18,9 @@ namespace {
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr size_t kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
 struct sigaction toolActions[kEndingCount];
+// A SIGCHLD ignored by whoever started the tool (it is inherited) would
+// leave no exit code to wait for: the batch takes the default while it runs.
+struct sigaction toolChildAction;
 // The workers running now, for the signal handler; 0 marks a free slot.
 constexpr int kMaxWorkers = 512;
 volatile pid_t workerPids[kMaxWorkers];
@@ -40,10 +43,14 @@ void TakeEndingSignals() {
   action.sa_handler = EndWorkersAndDie;
   sigfillset(&action.sa_mask);
   for (size_t i = 0; i < kEndingCount; ++i) ::sigaction(kEndingSignals[i], &action, &toolActions[i]);
+  struct sigaction childDefault {};
+  childDefault.sa_handler = SIG_DFL;
+  ::sigaction(SIGCHLD, &childDefault, &toolChildAction);
 }
 
 void GiveBackEndingSignals() {
   for (size_t i = 0; i < kEndingCount; ++i) ::sigaction(kEndingSignals[i], &toolActions[i], nullptr);
+  ::sigaction(SIGCHLD, &toolChildAction, nullptr);
 }
 
 sigset_t EndingSet() {

@@ -135,6 +135,18 @@ TEST_F(BatchRunner, AFailureOrACrashStopsOnlyItsOwnJob) {
   }
 }
 
+TEST_F(BatchRunner, AnIgnoredSigchldStillGivesEachJobsCode) {
+  // Inherited from whoever started the tool, it would reap the workers unseen.
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGCHLD, &ignore, &before);
+  std::vector<int> codes = Run(4, [](size_t k) { return static_cast<int>(k) + 10; }, kFree, Workers(2));
+  struct sigaction after {};
+  sigaction(SIGCHLD, &before, &after);
+  EXPECT_EQ(codes, (std::vector<int>{10, 11, 12, 13}));
+  EXPECT_EQ(after.sa_handler, SIG_IGN) << "the tool's own disposition is given back";
+}
+
 TEST_F(BatchRunner, OneWorkerRunsTheJobsHereOneAfterTheOther) {
   // In this process: what a job changes is seen by the next.
   int ran = 0;
