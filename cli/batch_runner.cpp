@@ -1,5 +1,6 @@
 #include "cli/batch_runner.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -76,6 +77,16 @@ void CopyAll(int from, int to) {
   }
 }
 
+// A memory file for what a worker prints, never one of the standard
+// descriptors (a tool started with one of them closed would get it).
+int MakeCapture(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  ::close(fd);
+  return moved;
+}
+
 enum class State { kWaiting, kRunning, kFinished, kShown };
 
 struct Job {
@@ -131,8 +142,8 @@ int RunInWorker(const Batch& b, size_t k) {
 // or memory for one.
 bool StartWorker(Batch* b, size_t k, const sigset_t& toolMask) {
   Job& job = b->jobs[k];
-  job.out = ::memfd_create("horalux-job-out", MFD_CLOEXEC);
-  job.err = ::memfd_create("horalux-job-err", MFD_CLOEXEC);
+  job.out = MakeCapture("horalux-job-out");
+  job.err = MakeCapture("horalux-job-err");
   int slot = 0;
   while (slot < kMaxWorkers && workerPids[slot] != 0) ++slot;
   if (job.out < 0 || job.err < 0 || slot == kMaxWorkers) {

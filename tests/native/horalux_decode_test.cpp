@@ -658,6 +658,7 @@ TEST_F(DecodeTool, ManyFilesAtOnceSayTheSameAsOneAfterTheOtherAndAFailureStopsOn
   std::string same = one.out;
   for (size_t at; (at = same.find("/one/")) != std::string::npos;) same.replace(at, 5, "/four/");
   EXPECT_EQ(four.out, same) << "the lines of -j 4, in input order, are those of -j 1";
+  EXPECT_EQ(Shell("TOOL -j 4 -o " + Path("four") + files + " 2>&1 >&-").out, four.out) << "standard output closed";
   EXPECT_NE(four.out.find("9 files: 8 drawn whole, 0 drawn in part, 1 not converted"), std::string::npos) << four.out;
   for (int k = 0; k < 9; ++k) {
     const std::string png = "f" + std::to_string(k) + ".png";
