@@ -36,9 +36,7 @@ constexpr int32_t kMaxParsePasses = 4;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
 constexpr uint32_t kLongCopy = 64;
-constexpr int32_t kInRun = 5;  // parse state: inside a literal run
 constexpr uint8_t kNoCode = 0x0F;
-constexpr int32_t kEmitFailed = -2;
 
 const uint8_t kSignature[2] = {'P', 'i'};
 constexpr uint8_t kCommentEnd = 0x1A;
@@ -520,14 +518,27 @@ void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std
   }
 }
 
-// Follows the programme's choices through one segment from state g, writes
+// Where the emission of the programme's choices stands between two nodes.
+struct ParseState {
+  enum Kind : uint8_t {
+    kNoPosition,  // at the start, or after a literal run: no position code to repeat
+    kAfterCopy,   // after a copy of position code `code`
+    kInRun,       // inside a literal run
+  } kind = kNoPosition;
+  int32_t code = kPiNoPosition;
+};
+
+// Follows the programme's choices through one segment from *state, writes
 // them, and notes the literal estimates along the way for the next pass.
-int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int32_t g,
-                    Emission& e, std::vector<uint16_t>* lit) {
+// False if a choice lands outside the segment: the programme is whole, so
+// that is a fault of its own, and the caller keeps the greedy stream.
+bool EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, ParseState* state,
+                 Emission& e, std::vector<uint16_t>* lit) {
   const size_t nodes = d.at.size() - 1;
+  ParseState& g = *state;
   size_t j = 0;
   while (j < nodes) {
-    if (g == kInRun) {
+    if (g.kind == ParseState::kInRun) {
       const int64_t stretchEnd = s0 + d.at[j + 1];
       for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
         if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
@@ -536,29 +547,30 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
         Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
         ++e.stats.runBits;
       }
-      if (!d.node[j].cont) g = kPiNoPosition;
+      if (!d.node[j].cont) g = ParseState{};
       ++j;
       continue;
     }
     const Node& n = d.node[j];
-    const bool other = g != kPiNoPosition && (n.codes & kNoCode) == g;
+    const bool afterCopy = g.kind == ParseState::kAfterCopy;
+    const bool other = afterCopy && (n.codes & kNoCode) == g.code;
     const uint32_t copy = other ? n.best2 : n.best1;
-    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
+    const uint32_t literal = afterCopy ? AddCost(t.position[g.code], n.run) : kInfinite;
     if (literal < copy) {
-      EmitRunStart(e, g);
-      g = kInRun;
+      EmitRunStart(e, g.code);
+      g.kind = ParseState::kInRun;
       continue;
     }
     const int32_t code = other ? n.codes >> 4 : n.codes & kNoCode;
     const size_t land = other ? d.land2[j] : d.land1[j];
-    if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
+    if (code == kNoCode || land <= j || land > nodes) return false;
     const uint32_t pairs = d.at[land] - d.at[j];
     EmitCopy(e, code, pairs);
     NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
     j = land;
-    g = code;
+    g = ParseState{ParseState::kAfterCopy, code};
   }
-  return g;
+  return true;
 }
 
 void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
@@ -585,18 +597,17 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     out.clear();
     StartEmission(p, e, &out);
     uint64_t estimate = e.bits.count;
-    int32_t g = kPiNoPosition;
+    ParseState g;
     std::vector<uint16_t> next;
     if (pass + 1 < passes) next = lit;
     std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
     for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
       const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
       SolveSegment(p, t, lit, masks, s0, s1, d);
-      estimate += g == kInRun          ? d.node[0].run
-                  : g == kPiNoPosition ? d.node[0].best1
-                                       : CostFrom(d, t, 0, g);
-      g = EmitSegment(p, t, d, s0, g, e, estimates);
-      if (g == kEmitFailed) return false;
+      estimate += g.kind == ParseState::kInRun        ? d.node[0].run
+                  : g.kind == ParseState::kNoPosition ? d.node[0].best1
+                                                      : CostFrom(d, t, 0, g.code);
+      if (!EmitSegment(p, t, d, s0, &g, e, estimates)) return false;
     }
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
