@@ -91,6 +91,7 @@ struct Options {
   int32_t posX = 0, posY = 0;
   LoaderArguments loader;
   std::string png, raw, paletteOut, output;
+  bool outputIsFolder = false;  // given as --output-dir: a folder whatever its name
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
   bool info = false, alwaysWrite = false;
@@ -207,6 +208,7 @@ bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
     return false;
   }
   *target = v;
+  o->outputIsFolder = option.id == kOptionOutputDir;
   return true;
 }
 
@@ -244,6 +246,11 @@ void ApplyOutputPolicy(const OutputPolicy& policy, Job* job) {
 // Where the PNGs go: -o's folder or file, or beside each input.
 bool PlacePngs(const Options& o, bool named, OutputPlace* place, std::string* error) {
   if (o.output.empty()) return true;
+  struct stat info;
+  if (o.outputIsFolder && !(::stat(o.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    *error = "--output-dir " + o.output + ": no such folder";
+    return false;
+  }
   if (!ResolveOutputPlace(o.output, ".png", o.inputs.size(), "--png FILE", place, error)) return false;
   if (named && place->kind == OutputPlace::kFolder) {
     *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out";
