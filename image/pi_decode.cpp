@@ -269,13 +269,10 @@ __attribute__((target("ssse3"), flatten)) ptrdiff_t DecodeStepsShuffleMoves(uint
 }
 #endif
 
-// The shuffle moves where the processor has SSSE3 (asked once), unless a
-// test asks for the word moves.
-bool piWordMovesOnly = false;
-
+// The shuffle moves where core/cpu_features allows them.
 ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
 #if HORALUX_X86
-  if (!piWordMovesOnly && CpuHasSsse3()) return DecodeStepsShuffleMoves(p, w, total);
+  if (CpuUseSsse3()) return DecodeStepsShuffleMoves(p, w, total);
 #endif
   return DecodeStepsWordMoves(p, w, total);
 }
@@ -315,8 +312,6 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
 }  // namespace
 
 bool PiLastDecodeComplete() { return piDecodeComplete; }
-
-void PiUseWordMovesForTesting(bool wordMovesOnly) { piWordMovesOnly = wordMovesOnly; }
 
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   piDecodeComplete = false;

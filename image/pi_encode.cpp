@@ -21,6 +21,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/cpu_features.h"
 #include "image/pi_codes.h"
 
 namespace {
@@ -104,11 +105,13 @@ void FlushBits(BitWriter& b) {
 struct ColorLists {
   std::vector<uint8_t> entries;
   int32_t colors = 16;
+  bool vectorMoves = false;  // 16 colours, and core/cpu_features allows SSE2
   PiCode code[257] = {};
 };
 
 void InitLists(ColorLists& lists, int32_t colors) {
   lists.colors = colors;
+  lists.vectorMoves = colors == 16 && CpuUseSse2();
   for (int32_t n = 1; n <= colors; ++n) lists.code[n] = PiColorCode(n, colors);
   lists.entries.resize(static_cast<size_t>(colors) * colors);
   for (int32_t p = 0; p < colors; ++p) {
@@ -135,7 +138,7 @@ inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
   uint8_t* list = ListOf(lists, previous);
   if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
 #ifdef __SSE2__
-  if (lists.colors == 16) {
+  if (lists.vectorMoves) {
     const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
     const uint32_t found =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(entries, _mm_set1_epi8(static_cast<char>(color)))));
@@ -297,7 +300,8 @@ void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
 #ifdef __SSE2__
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
-  for (; i + 8 <= whole; i += 8) {
+  const bool vector = CpuUseSse2();
+  for (; vector && i + 8 <= whole; i += 8) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i));
     __m128i mask = _mm_setzero_si128();
     for (int k = 0; k < kSources; ++k) {
