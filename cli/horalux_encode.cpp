@@ -105,8 +105,9 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   RgbPicture rgb;
   std::string error = ReadRgbPicture(input, &rgb);
   if (!error.empty()) return error;
-  if (rgb.width < 3 || rgb.width > 8192 || rgb.height > 65535) {
-    return "a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
+  if (!PiSizeFits(rgb.width, rgb.height)) {
+    return "a Pi file holds widths " + std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth) +
+           " and heights up to " + std::to_string(kPiMaxHeight) + "; this picture is " +
            std::to_string(rgb.width) + " x " + std::to_string(rgb.height);
   }
   IndexedPicture indexed;

@@ -315,8 +315,8 @@ bool PiLastDecodeComplete() { return piDecodeComplete; }
 
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   piDecodeComplete = false;
-  // The seed area's room depends on the width the load has checked.
-  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth || piHeight < 0) return kPiLoadBadWidth;
+  // The seed area's room depends on the width.
+  if (!PiSizeFits(piWidth, piHeight)) return kPiLoadBadWidth;
   int32_t opened = PiOpenInput(fileName);
   if (opened == kPiInputCannotOpen) return kPiLoadCannotReopen;
   if (opened == kPiInputNoData) return kPiLoadNoData;
@@ -365,7 +365,7 @@ int32_t PiLoadView(const char* fileName, const PixelView& view, int32_t flags,
   piWidth = size[0];
   piHeight = size[1];
   if (header != kPiHeaderOk) return header - 1;
-  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth) return kPiLoadBadWidth;
+  // PiDecode refuses a size the loader does not decode before it opens the file.
   int32_t decoded = PiDecode(fileName, view, flags);
   if (decoded != kPiLoadOk) return decoded;
   if (view.paletteMode) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/pixel_view.h"
+#include "image/pi_header.h"
 
 // Results of PiLoadView, the values _PiLoad@16 returns. Two causes share -1
 // and two share -2, as the host's scripts know them.
@@ -18,8 +19,6 @@ enum : int32_t {
   kPiLoadNoMemory = -4,     // an input block, colour lists or index image could not be had
 };
 
-constexpr int32_t kPiMinWidth = 3;
-constexpr int32_t kPiMaxWidth = 8192;
 // Flags, read as two nibbles: any bit set in a nibble sets it.
 constexpr int32_t kPiNoRefresh = 0x0F;
 constexpr int32_t kPiAtDrawingPosition = 0xF0;

@@ -23,6 +23,7 @@
 
 #include "core/cpu_features.h"
 #include "image/pi_codes.h"
+#include "image/pi_header.h"
 
 namespace {
 constexpr uint32_t kInfinite = 1u << 30;
@@ -41,12 +42,7 @@ constexpr int32_t kInRun = 5;  // parse state: inside a literal run
 constexpr uint8_t kNoCode = 0x0F;
 constexpr int32_t kEmitFailed = -2;
 
-const uint8_t kSignature[2] = {'P', 'i'};
-constexpr uint8_t kCommentEnd = 0x1A;
-constexpr uint8_t kDepth16 = 4, kDepth256 = 8;
 const uint8_t kWriter[4] = {'H', 'L', 'U', 'X'};
-// The loader refuses shorter files; the decoder never uses the last byte.
-constexpr size_t kShortestFile = 70;
 
 // The decoder's index image: 4w seed bytes, the pixels, then padding so
 // that word-wise comparisons may read past the end.
@@ -689,8 +685,8 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 int32_t CheckRequest(const PiEncodeRequest& r) {
-  if (r.width < 3 || r.width > 8192 || r.height < 0 || r.height > 65535) return kPiEncodeBadSize;
-  if (r.colorCount != 16 && r.colorCount != 256) return kPiEncodeBadColors;
+  const int32_t header = PiCheckHeader(r.width, r.height, r.colorCount, r.comment);
+  if (header != kPiHeaderFits) return header;
   const size_t total = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
   if (total > 0 && !r.indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
@@ -704,10 +700,6 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
     }
     for (; i < total; ++i) any |= r.indices[i];
     if (any & 0xF0F0F0F0F0F0F0F0u) return kPiEncodeBadColors;
-  }
-  if (r.comment.size() > kPiMaxCommentBytes || r.comment.find(static_cast<char>(kCommentEnd)) != std::string::npos ||
-      r.comment.compare(0, 3, "DMY") == 0) {
-    return kPiEncodeBadComment;
   }
   return kPiEncodeOk;
 }
@@ -727,14 +719,14 @@ void MakePicture(const PiEncodeRequest& r, Picture& p) {
 }
 
 void AppendHeader(const PiEncodeRequest& r, std::vector<uint8_t>& out) {
-  out.insert(out.end(), kSignature, kSignature + 2);
+  out.insert(out.end(), kPiSignature, kPiSignature + 2);
   out.insert(out.end(), r.comment.begin(), r.comment.end());
-  out.push_back(kCommentEnd);
+  out.push_back(kPiCommentEnd);
   out.push_back(0);                                     // end of the hidden comment
   out.push_back(0);                                     // mode: the palette is stored
   out.push_back(1);                                     // aspect 1:1
   out.push_back(1);
-  out.push_back(r.colorCount == 16 ? kDepth16 : kDepth256);
+  out.push_back(r.colorCount == 16 ? kPiDepth16 : kPiDepth256);
   out.insert(out.end(), kWriter, kWriter + 4);
   Put16(out, 0);                                        // no extension
   Put16(out, static_cast<uint32_t>(r.width));
@@ -765,7 +757,7 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     AppendHeader(request, *file);
     file->insert(file->end(), data.begin(), data.end());
     file->push_back(0);  // the decoder never uses the file's last byte
-    if (file->size() < kShortestFile) file->resize(kShortestFile, 0);
+    if (file->size() < kPiShortestFile) file->resize(kPiShortestFile, 0);
   } catch (const std::bad_alloc&) {
     file->clear();
     file->shrink_to_fit();
