@@ -36,8 +36,6 @@ void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
   screen->installedCount = count;
 }
 
-void RecordPiPalette(void* context, const uint8_t* rgb) { RecordPalette(context, 256, rgb); }
-
 // --- JPEG: the header alone --------------------------------------------------
 struct HeaderErrors {
   jpeg_error_mgr manager;
@@ -380,10 +378,10 @@ LoadResult LoadPicture(PictureFormat format, const std::string& path, const Load
       result.status = LoadJpegCatchingWarnings(view, path, args, &result.warning);
       break;
     case PictureFormat::kPi: {
-      PiScreenHooks hooks;
-      hooks.context = screen;
-      hooks.installPalette = RecordPiPalette;
-      result.status = PiLoadView(path.c_str(), view, args.piFlags, screen->paletteBuffer, hooks);
+      const PiLoadResult loaded = PiLoadView(path.c_str(), view, args.piFlags, screen->paletteBuffer);
+      result.status = loaded.status;
+      // The load returns the palette; the screen records it as installed.
+      if (loaded.palette) RecordPalette(screen, 256, loaded.palette);
       // The loader reports a cut file as loaded; its decoder knows better.
       result.endedEarly = result.status == kPiLoadOk && !PiLastDecodeComplete();
       break;

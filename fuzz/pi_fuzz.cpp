@@ -50,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.cursorX = flags & 7;
   view.cursorY = (flags >> 3) & 7;
   uint8_t rgb[768];
-  PiScreenHooks hooks;
   CpuForcePlainPaths(size % 2 == 1);
-  int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb, hooks);
+  int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb).status;
   if (status > 0 || status < kPiLoadNoMemory) __builtin_trap();
   // A 16-colour picture writes only indices below 16.
   if (status == kPiLoadOk && palette && piColorCount == 16) {

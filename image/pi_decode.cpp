@@ -358,24 +358,21 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   return kPiLoadOk;
 }
 
-int32_t PiLoadView(const char* fileName, const PixelView& view, int32_t flags,
-                   uint8_t* paletteBuffer, const PiScreenHooks& hooks) {
+PiLoadResult PiLoadView(const char* fileName, const PixelView& view, int32_t flags, uint8_t* paletteBuffer) {
+  PiLoadResult result;
   int32_t size[2];
   int32_t header = PiReadHeader(fileName, size);
   piWidth = size[0];
   piHeight = size[1];
-  if (header != kPiHeaderOk) return header - 1;
   // PiDecode refuses a size the loader does not decode before it opens the file.
-  int32_t decoded = PiDecode(fileName, view, flags);
-  if (decoded != kPiLoadOk) return decoded;
+  result.status = header != kPiHeaderOk ? header - 1 : PiDecode(fileName, view, flags);
+  if (result.status != kPiLoadOk) return result;
   if (view.paletteMode) {
-    uint8_t ownBuffer[768];
-    uint8_t* rgb = paletteBuffer ? paletteBuffer : ownBuffer;
-    std::memcpy(rgb, piPalette, sizeof piPalette);
-    if (hooks.installPalette) hooks.installPalette(hooks.context, rgb);
+    if (paletteBuffer) std::memcpy(paletteBuffer, piPalette, sizeof piPalette);
+    result.palette = paletteBuffer ? paletteBuffer : &piPalette[0][0];
   }
-  if (!(flags & kPiNoRefresh) && hooks.refresh) hooks.refresh(hooks.context);
-  return kPiLoadOk;
+  result.refresh = !(flags & kPiNoRefresh);
+  return result;
 }
 
 const char* PiLoadStatusText(int32_t status) {

@@ -56,9 +56,8 @@ inline Screen LoadWith(bool plain, const std::string& path, int32_t w, int32_t h
   screen.bytes.assign(static_cast<size_t>(view.stride) * h, 0xAB);
   view.pixels = screen.bytes.data();
   uint8_t rgb[768];
-  PiScreenHooks hooks;
   const PlainPathsScope paths(plain);
-  screen.status = PiLoadView(path.c_str(), view, 0, rgb, hooks);
+  screen.status = PiLoadView(path.c_str(), view, 0, rgb).status;
   screen.whole = PiLastDecodeComplete();
   return screen;
 }
