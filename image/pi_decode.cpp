@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cpu_features.h"
+#include "image/machine_words.h"
 #include "image/pi_codes.h"
 #include "image/pi_header.h"
 #include "image/pi_input.h"
@@ -41,17 +42,6 @@ ptrdiff_t CopyOffset(int32_t code, const uint8_t* p, ptrdiff_t f, ptrdiff_t w) {
   return PiCopyOffset(code, w, p[f - 2] == p[f - 1]);
 }
 
-using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
-constexpr ptrdiff_t kWordBytes = sizeof(Word);
-
-Word LoadWord(const uint8_t* p) {
-  Word v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
-
 // Copies count pixels from offset s in increasing order, so a source that
 // overlaps the run repeats its pattern. A step of at most -s bytes reads only
 // bytes already final, so it equals the copy pixel by pixel. For the periods
@@ -64,36 +54,31 @@ void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t to
   uint8_t* d = p + f;
   uint8_t* end = d + count;
   ptrdiff_t distance = -s;
-  bool roomAfter = f + count + kWordBytes <= total;
-  if (distance >= kWordBytes) {
+  bool roomAfter = f + count + kMachineWordBytes <= total;
+  if (distance >= kMachineWordBytes) {
     if (roomAfter) {
       do {
-        StoreWord(d, LoadWord(d + s));
-        d += kWordBytes;
+        StoreUnaligned(d, LoadUnaligned<MachineWord>(d + s));
+        d += kMachineWordBytes;
       } while (d < end);
       return;
     }
-    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
+    for (; end - d >= kMachineWordBytes; d += kMachineWordBytes) {
+      StoreUnaligned(d, LoadUnaligned<MachineWord>(d + s));
+    }
   } else if (distance == 2 || distance == 4) {
     // Whole loads, not bytes: the word is read back at once.
-    Word pattern;
-    if (distance == 2) {
-      uint16_t two;
-      std::memcpy(&two, d + s, 2);
-      pattern = Word{two} * (~Word{0} / 0xFFFFu);
-    } else {
-      uint32_t four;
-      std::memcpy(&four, d + s, 4);
-      pattern = Word{four} * (~Word{0} / 0xFFFFFFFFu);
-    }
+    const MachineWord pattern =
+        distance == 2 ? MachineWord{LoadUnaligned<uint16_t>(d + s)} * (~MachineWord{0} / 0xFFFFu)
+                      : MachineWord{LoadUnaligned<uint32_t>(d + s)} * (~MachineWord{0} / 0xFFFFFFFFu);
     if (roomAfter) {
       do {
-        StoreWord(d, pattern);
-        d += kWordBytes;
+        StoreUnaligned(d, pattern);
+        d += kMachineWordBytes;
       } while (d < end);
       return;
     }
-    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, pattern);
+    for (; end - d >= kMachineWordBytes; d += kMachineWordBytes) StoreUnaligned(d, pattern);
   }
   if (distance >= 4) {
     for (; end - d >= 4; d += 4) std::memcpy(d, d + s, 4);
@@ -107,7 +92,7 @@ void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t to
 // are decoded over, so they stay.
 void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
   ptrdiff_t from = decoded < 2 ? 2 : decoded;
-  ptrdiff_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
+  ptrdiff_t ahead = total - from < kMachineWordBytes ? total - from : kMachineWordBytes;
   if (ahead > 0) std::memset(p + from, 0, static_cast<size_t>(ahead));
 }
 
@@ -126,7 +111,7 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // MoveColor is the list move, PiMoveColor or its shuffle form; n is the
 // colour count (piColorCount), a constant so that a 16-colour list's move
 // and place are known at compile time.
-template <void (*MoveColor)(uint8_t*, int32_t, int32_t), int32_t n>
+template <void (*MoveColor)(PiListView, int32_t), int32_t n>
 __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restrict p, ptrdiff_t w,
                                                                 ptrdiff_t total) {
   static_assert(n == 16 || n == 256, "Pi pictures have 16 or 256 colours");
@@ -176,7 +161,7 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
     uint8_t* list = lists + previous * n;
     int32_t at = PiListPosition(static_cast<int32_t>(e.base + suffix), n);
     uint8_t color = list[at];
-    MoveColor(list, at, n);
+    MoveColor({list, n}, at);
     return color;
   };
 

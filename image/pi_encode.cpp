@@ -24,6 +24,7 @@
 #include "core/cpu_features.h"
 #include "image/pi_codes.h"
 #include "image/pi_header.h"
+#include "image/pi_list_moves.h"
 
 namespace {
 constexpr uint32_t kInfinite = 1u << 30;
@@ -101,13 +102,13 @@ void FlushBits(BitWriter& b) {
 struct ColorLists {
   std::vector<uint8_t> entries;
   int32_t colors = 16;
-  bool vectorMoves = false;  // 16 colours, and core/cpu_features allows SSE2
+  bool vectorSearch = false;  // 16 colours, and core/cpu_features allows SSE2
   PiCode code[257] = {};
 };
 
 void InitLists(ColorLists& lists, int32_t colors) {
   lists.colors = colors;
-  lists.vectorMoves = colors == 16 && CpuUseSse2();
+  lists.vectorSearch = colors == 16 && CpuUseSse2();
   for (int32_t n = 1; n <= colors; ++n) lists.code[n] = PiColorCode(n, colors);
   lists.entries.resize(static_cast<size_t>(colors) * colors);
   for (int32_t p = 0; p < colors; ++p) {
@@ -119,40 +120,35 @@ uint8_t* ListOf(ColorLists& lists, uint8_t previous) {
   return lists.entries.data() + static_cast<size_t>(previous) * lists.colors;
 }
 
-// Rank (1 at the most recent end) of color in previous's list. Searched
-// from the recent end, where a picture's colours mostly are.
-int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
-  const uint8_t* list = ListOf(lists, previous);
-  int32_t at = lists.colors - 1;
-  while (list[at] != color) --at;
-  return lists.colors - at;
-}
-
-// PiTakeColor in previous's list. Sixteen colours: the list is one vector,
-// searched and moved without branches.
-inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
-  uint8_t* list = ListOf(lists, previous);
-  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
+// Place of color in a list. Searched from the recent end, where a picture's
+// colours mostly are; sixteen colours are one vector, searched at once.
+int32_t PlaceOf(const ColorLists& lists, const uint8_t* list, uint8_t color) {
 #ifdef __SSE2__
-  if (lists.vectorMoves) {
+  if (lists.vectorSearch) {
     const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
     const uint32_t found =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(entries, _mm_set1_epi8(static_cast<char>(color)))));
-    const int32_t at = __builtin_ctz(found | 0x10000u);
-    if (at >= 15) return 1;
-    // Bytes below at stay, bytes from at on take their successor, the last
-    // byte takes the colour.
-    alignas(16) static const uint8_t kOnes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - at));
-    const __m128i last = _mm_slli_si128(_mm_cvtsi32_si128(color), 15);
-    const __m128i shifted = _mm_srli_si128(entries, 1);
-    const __m128i moved = _mm_or_si128(_mm_or_si128(_mm_and_si128(below, entries), _mm_andnot_si128(below, shifted)), last);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), moved);
-    return 16 - at;
+    return __builtin_ctz(found | 0x8000u);  // every colour is in the list once
   }
 #endif
-  return PiTakeColor(list, lists.colors, color);
+  int32_t at = lists.colors - 1;
+  while (list[at] != color) --at;
+  return at;
+}
+
+// Rank (1 at the most recent end) of color in previous's list.
+int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
+  return lists.colors - PlaceOf(lists, ListOf(lists, previous), color);
+}
+
+// RankOf, then the move the decoder makes after reading that rank, by the
+// decoder's own word moves (tested against PiMoveToRecent).
+inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
+  uint8_t* list = ListOf(lists, previous);
+  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
+  const int32_t at = PlaceOf(lists, list, color);
+  PiMoveColor({list, lists.colors}, at);
+  return lists.colors - at;
 }
 
 // Writes the code of color after previous and moves it as the decoder will.
@@ -228,8 +224,8 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
   ColorLists lists;
   InitLists(lists, p.colors);
   // The seeds' codes move the lists first, as in the stream.
-  PiTakeColor(ListOf(lists, 0), p.colors, p.seedA);
-  PiTakeColor(ListOf(lists, p.seedA), p.colors, p.seedB);
+  TakeColor(lists, 0, p.seedA);
+  TakeColor(lists, p.seedA, p.seedB);
   const int64_t whole = p.total / 2;
   for (int64_t i = 0; i < whole; ++i) {
     // Both ranks as the lists stand before the pair, as the programme was
@@ -263,7 +259,7 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
     lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
   }
   if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
-    const int32_t first = PiTakeColor(ListOf(lists, p.v[2 * whole - 1]), p.colors, p.v[2 * whole]);
+    const int32_t first = TakeColor(lists, p.v[2 * whole - 1], p.v[2 * whole]);
     lit[static_cast<size_t>(whole)] = static_cast<uint16_t>(t.color[first] + t.color[1]);
   }
 }
