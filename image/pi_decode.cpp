@@ -103,11 +103,12 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // Codes are read here from a window of up to 32 bits taken at a bit place
 // kept in a register (pi_input.h); the window serves the following codes
 // while it holds their bits, and is taken again at the place when it does not.
-// The input state is stored back after each code: nothing in the loop reads
-// it back, so the stores wait on nothing. Near the block's end, or for a
-// length code too long for a window, the stream's own reader takes the code
-// from the stored state, and the place is taken up again after it. The index
-// image is restrict: its stores touch neither the state nor the lists.
+// The input state is stored back only where something reads it: before
+// each call of a stream reader and when the loop ends. Near the block's end,
+// or for a length code too long for a window, the stream's own reader takes
+// the code from the stored state, and the place is taken up again after it.
+// The index image is restrict: its stores touch neither the state nor the
+// lists.
 // MoveColor is the list move, PiMoveColor or its shuffle form; n is the
 // colour count (piColorCount), a constant so that a 16-colour list's move
 // and place are known at compile time.
@@ -121,6 +122,8 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
   uint8_t* const lists = piColorListBlock;
   uint32_t bit = PiBitPlace();
   uint32_t limit = PiWindowLimit();
+  // The place the input state stands at; the loop's codes move bit past it.
+  uint32_t stored = bit;
   // The next `have` bits from the place, first bit most significant, then
   // zeros. A window is taken only below limit, so its 32 bits end before the
   // block's last byte.
@@ -139,11 +142,17 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
     window <<= k;
     have -= k;
     bit += k;
-    PiStoreBitPlace(in, bit);
+  };
+  // Before a stream reader, and at the end: the state from the place, once
+  // the loop has taken bits since the state was last read. (Only then does
+  // the place stand for the state: codes are taken only below a nonzero limit.)
+  auto store = [&]() __attribute__((always_inline)) {
+    if (bit != stored) PiStoreBitPlace(in, bit);
   };
   // After a stream reader: the place from the state it left.
   auto resume = [&]() __attribute__((always_inline)) {
     bit = PiBitPlace();
+    stored = bit;
     limit = PiWindowLimit();
     have = 0;
   };
@@ -151,6 +160,7 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
   // The colour after previous, or a negative result.
   auto readColor = [&](int32_t previous) __attribute__((always_inline)) -> int32_t {
     if (static_cast<uint32_t>(previous) >= static_cast<uint32_t>(n) || !ready(longestColorCode)) {
+      store();
       int32_t c = PiReadColor(previous);
       resume();
       return c;
@@ -184,58 +194,66 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
         return static_cast<int32_t>((uint32_t{1} << k) + rest);
       }
     }
+    store();
     int32_t pairs = PiReadLength();
     resume();
     return pairs;
   };
 
-  ptrdiff_t f = 0;
-  int32_t previous = kNoPosition;
-  while (f < total) {
-    int32_t code;
-    if (ready(3)) {
-      uint32_t r = window >> 30;
-      uint32_t isLong = r == 3;
-      code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
-      take(2 + isLong);
-    } else {
-      code = PiReadPosition();
-      resume();
-      if (code < 0) return f;
-    }
-    if (code == previous) {
-      previous = kNoPosition;
-      int32_t more = 1;
-      while (more == 1) {
-        int32_t c = readColor(p[f - 1]);
-        if (c < 0) return f;
-        p[f] = static_cast<uint8_t>(c);
-        int32_t d = readColor(c);
-        if (d < 0) return f + 1;
-        if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
-        f += 2;
-        if (f >= total) return total;
-        if (ready(1)) {
-          more = static_cast<int32_t>(window >> 31);
-          take(1);
-        } else {
-          more = PiReadBits(1);
-          resume();
-          if (more < 0) return f;
-        }
+  auto steps = [&]() __attribute__((always_inline)) -> ptrdiff_t {
+    ptrdiff_t f = 0;
+    int32_t previous = kNoPosition;
+    while (f < total) {
+      int32_t code;
+      if (ready(3)) {
+        uint32_t r = window >> 30;
+        uint32_t isLong = r == 3;
+        code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
+        take(2 + isLong);
+      } else {
+        store();
+        code = PiReadPosition();
+        resume();
+        if (code < 0) return f;
       }
-      continue;
+      if (code == previous) {
+        previous = kNoPosition;
+        int32_t more = 1;
+        while (more == 1) {
+          int32_t c = readColor(p[f - 1]);
+          if (c < 0) return f;
+          p[f] = static_cast<uint8_t>(c);
+          int32_t d = readColor(c);
+          if (d < 0) return f + 1;
+          if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
+          f += 2;
+          if (f >= total) return total;
+          if (ready(1)) {
+            more = static_cast<int32_t>(window >> 31);
+            take(1);
+          } else {
+            store();
+            more = PiReadBits(1);
+            resume();
+            if (more < 0) return f;
+          }
+        }
+        continue;
+      }
+      previous = code;
+      int32_t pairs = readLength();
+      if (pairs < 0) return f;
+      // 2 x pairs can pass 2^31; the count is cut to what is left first.
+      ptrdiff_t left = total - f;
+      ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
+      CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
+      f += count;
     }
-    previous = code;
-    int32_t pairs = readLength();
-    if (pairs < 0) return f;
-    // 2 x pairs can pass 2^31; the count is cut to what is left first.
-    ptrdiff_t left = total - f;
-    ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
-    CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
-    f += count;
-  }
-  return total;
+    return total;
+  };
+  const ptrdiff_t decoded = steps();
+  store();
+  return decoded;
 }
 
 ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {

@@ -3,8 +3,8 @@
 // (pi_decode.cpp) share: the input state, the colour lists' block, the
 // colour-code tables and the list moves (pi_list_moves.h). The decode loop
 // reads codes itself from a bit place held in a register, and stores the
-// input state back after every code, so that between codes it means what
-// the readers leave.
+// input state back wherever a reader or the loop's end takes it up, so that
+// there it means what the readers leave.
 #include <cstdint>
 
 #include "image/machine_words.h"
