@@ -378,6 +378,8 @@ PiLoadResult PiLoadView(const char* fileName, const PixelView& view, int32_t fla
   return result;
 }
 
+static_assert(kPiMinWidth == 3 && kPiMaxWidth == 8192, "the status text names the width limits");
+
 const char* PiLoadStatusText(int32_t status) {
   switch (status) {
     case kPiLoadOk: return "loaded";

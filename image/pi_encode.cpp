@@ -762,6 +762,9 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
   return kPiEncodeOk;
 }
 
+static_assert(kPiMinWidth == 3 && kPiMaxWidth == 8192 && kPiMaxHeight == 65535 && kPiMaxCommentBytes == 60000,
+              "the status texts name the header's limits");
+
 const char* PiEncodeStatusText(int32_t status) {
   switch (status) {
     case kPiEncodeOk: return "encoded";
