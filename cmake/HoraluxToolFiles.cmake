@@ -2,7 +2,10 @@
 # both made from its --help when it is built (so they follow its options), and
 # the rules that install them with GNUInstallDirs. The package version is the
 # top entry of packaging/debian/changelog; scripts/deb.sh packs an install of
-# the native build as a Debian package.
+# the native build as a Debian package. Native builds only.
+if(HORALUX_WIN32 OR HORALUX_FUZZ)
+  return()
+endif()
 include(GNUInstallDirs)
 
 set(HORALUX_TOOLS_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/horalux-tools)
@@ -25,6 +28,7 @@ set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPEN
 
 # horalux_tool_files(TARGET): TARGET is a tool whose target name is its
 # command name; docs/man/TARGET.h2m adds the man page's NAME and SEE ALSO.
+# The tool joins the global list HORALUX_TOOLS (tests/package tests each).
 function(horalux_tool_files tool)
   set(include ${CMAKE_SOURCE_DIR}/docs/man/${tool}.h2m)
   set(page ${HORALUX_MAN_DIR}/${tool}.1)
@@ -45,6 +49,7 @@ function(horalux_tool_files tool)
     COMMENT "Bash completion of ${tool}"
     VERBATIM)
   add_custom_target(${tool}_files ALL DEPENDS ${page} ${completion})
+  set_property(GLOBAL APPEND PROPERTY HORALUX_TOOLS ${tool})
 
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
