@@ -26,6 +26,19 @@ horalux_changelog_field(Version HORALUX_TOOLS_VERSION)
 horalux_changelog_field(Timestamp HORALUX_TOOLS_DATE)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${HORALUX_CHANGELOG})
 
+# horalux_harden(TARGET...): built as Debian builds what it installs
+# (dpkg-buildflags' hardening): fortified libc calls, and for programs and
+# modules a read-only GOT. For everything an install puts in the package.
+function(horalux_harden)
+  foreach(target IN LISTS ARGN)
+    target_compile_definitions(${target} PRIVATE _FORTIFY_SOURCE=2)
+    get_target_property(type ${target} TYPE)
+    if(NOT type STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now)
+    endif()
+  endforeach()
+endfunction()
+
 # horalux_tool_files(TARGET): TARGET is a tool whose target name is its
 # command name; docs/man/TARGET.h2m adds the man page's NAME and SEE ALSO.
 # The tool joins the global list HORALUX_TOOLS (tests/package tests each).

@@ -123,7 +123,7 @@ apt-get install -s "$deb" >"$scratch/apt.log" 2>&1 || { cat "$scratch/apt.log"; 
 grep -q "^Inst $PACKAGE " "$scratch/apt.log" || { cat "$scratch/apt.log"; fail "apt would not install $PACKAGE"; }
 
 # lintian, with the reasons for any overrides in packaging/debian.
-lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' |
+lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running with root privileges' |
   sed 's/^/lintian: /' >"$scratch/lintian.log"
 lintian_status=${PIPESTATUS[0]}
 cat "$scratch/lintian.log"
