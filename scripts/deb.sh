@@ -53,11 +53,25 @@ done < <(find "$stage" -type f -print0)
 # Stripped as dh_strip does: no symbols, no compiler notes.
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "${elves[@]}"
 
+# What the desktop files need to take effect, when the install has them: the
+# MIME database for a MIME package, the program a thumbnailer entry runs.
+desktop_recommends() {
+  if [ -n "$(find "$stage/usr/share/mime/packages" -type f 2>/dev/null)" ]; then echo shared-mime-info; fi
+  local entry program
+  for entry in "$stage"/usr/share/thumbnailers/*.thumbnailer; do
+    [ -f "$entry" ] || continue
+    program="$(sed -n 's/^TryExec=//p' "$entry")"
+    program="$(command -v "$program")" || fail "$entry runs $program, which is not installed here"
+    dpkg-query -S "$program" | sed 's/:.*//'
+  done
+}
+recommends="$(desktop_recommends | sort -u | paste -sd, | sed 's/,/, /g')"
+
 # dpkg-shlibdeps finds the package's root by its DEBIAN folder.
 mkdir -p "$stage/DEBIAN"
 (cd "$work" &&
   dpkg-shlibdeps -T"debian/$PACKAGE.substvars" "${elves[@]#"$work/"}" &&
-  echo "misc:Depends=" >>"debian/$PACKAGE.substvars" &&
+  printf 'misc:Depends=\ndesktop:Recommends=%s\n' "$recommends" >>"debian/$PACKAGE.substvars" &&
   dpkg-gencontrol -p"$PACKAGE" -P"debian/$PACKAGE" -T"debian/$PACKAGE.substvars" -f"debian/files")
 (cd "$stage" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z |
   xargs -0 md5sum >DEBIAN/md5sums)
