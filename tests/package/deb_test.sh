@@ -100,6 +100,30 @@ for f in $desktop; do
   awk -v d="$(dirname "$f")" '$1 == d { found = 1 } END { exit !found }' /var/lib/dpkg/triggers/File ||
     fail "no installed package has a file trigger on $(dirname "$f") (for $f)"
 done
+recommends="$(field Recommends)"
+if grep -q '^/usr/share/mime/packages/.' <<<"$files"; then
+  grep -qw shared-mime-info <<<"$recommends" || fail "a MIME package, and Recommends does not name shared-mime-info: [$recommends]"
+fi
+
+# A Pi loader module in the package, as a desktop uses it once the triggers
+# have run: a loader cache of the unpacked module and a MIME database of the
+# unpacked MIME package, then gdk-pixbuf's thumbnailer makes a thumbnail of
+# the Pi picture the installed encoder wrote.
+loader="$(grep -E '/gdk-pixbuf-2\.0/[^/]+/loaders/[^/]+\.so$' <<<"$files")"
+if [ -n "$loader" ]; then
+  multiarch="$(dpkg-architecture -qDEB_HOST_MULTIARCH)"
+  "/usr/lib/$multiarch/gdk-pixbuf-2.0/gdk-pixbuf-query-loaders" "$root$loader" >"$scratch/loaders.cache" ||
+    fail "gdk-pixbuf-query-loaders cannot read ${loader}"
+  mkdir -p "$scratch/xdg/mime/packages"
+  cp "$root"/usr/share/mime/packages/* "$scratch/xdg/mime/packages/" && update-mime-database "$scratch/xdg/mime" ||
+    fail "update-mime-database of the package's MIME files"
+  XDG_DATA_DIRS="$scratch/xdg:/usr/share" GDK_PIXBUF_MODULE_FILE="$scratch/loaders.cache" \
+    gdk-pixbuf-thumbnailer -s 32 four.pi thumb.png 2>/dev/null || fail "gdk-pixbuf-thumbnailer four.pi with the package's loader"
+  [ "$(head -c 8 thumb.png 2>/dev/null | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "no PNG thumbnail of four.pi"
+else
+  echo "note: no gdk-pixbuf loader in this build's install; its checks are skipped"
+fi
+
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qE 'postinst|postrm|prerm|preinst' &&
   fail "the package has maintainer scripts"
 
