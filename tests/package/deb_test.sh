@@ -40,10 +40,11 @@ files="$(awk '{ print $NF }' <<<"$listing" | sed 's|^\./|/|')"
 tools="$(sed -n 's|^/usr/bin/\(.\+\)$|\1|p' <<<"$files")"
 [ "$(echo $tools)" = "horalux-decode horalux-encode" ] || fail "usr/bin holds [$(echo $tools)]"
 for tool in $tools; do
-  for f in /usr/share/man/man1/$tool.1.gz /usr/share/bash-completion/completions/$tool \
-           /usr/share/doc/$PACKAGE/$tool.md.gz; do
+  for f in /usr/share/man/man1/$tool.1.gz /usr/share/bash-completion/completions/$tool; do
     grep -qxF "$f" <<<"$files" || fail "no $f"
   done
+  # A guide is compressed when it is larger than 4 KB.
+  grep -qxE "/usr/share/doc/$PACKAGE/$tool\.md(\.gz)?" <<<"$files" || fail "no guide $tool.md"
 done
 for f in /usr/share/doc/$PACKAGE/copyright /usr/share/doc/$PACKAGE/changelog.gz; do
   grep -qxF "$f" <<<"$files" || fail "no $f"
