@@ -4,7 +4,8 @@
 # in both "--opt value" and "--opt=value" forms, and file names for inputs
 # and after --.
 #   completion_test.sh TOOL COMPLETION
-set -uo pipefail
+# No pipefail: a grep -q that has its answer ends the pipe before its writer does.
+set -u
 tool="$1" completion="$2"
 . "$(dirname "$0")/help_options.sh"
 name="$(basename "$tool")"

@@ -6,7 +6,8 @@
 # removed again by dpkg with a private root and database; and apt's dry run
 # of `apt install ./PACKAGE.deb` on this machine. Nothing on the machine
 # changes.
-set -uo pipefail
+# No pipefail: a grep -q that has its answer ends the pipe before its writer does.
+set -u
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
 . "$ROOT/tests/package/help_options.sh"
 PACKAGE=horalux-tools

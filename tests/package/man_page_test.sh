@@ -2,7 +2,8 @@
 # A tool's man page, as man shows it: renders without warnings, names the
 # tool and the release's version, and has every option of the tool's --help.
 #   man_page_test.sh TOOL PAGE CHANGELOG
-set -uo pipefail
+# No pipefail: a grep -q that has its answer ends the pipe before its writer does.
+set -u
 tool="$1" page="$2" changelog="$3"
 . "$(dirname "$0")/help_options.sh"
 name="$(basename "$tool")"
