@@ -176,6 +176,10 @@ void BM_NoisePngLevel(benchmark::State& s) { PngAtLevel(s, WriteOnce("noise.bmp"
 void BM_ProgressiveJpegToRaw(benchmark::State& s) {
   Convert(s, WriteOnce("progressive.jpg", ProgressiveJpeg), 16.777216, {"--raw", "/dev/null"});
 }
+// --info takes the size from the frame header: no scan is decoded.
+void BM_ProgressiveJpegInfo(benchmark::State& s) {
+  Convert(s, WriteOnce("progressive.jpg", ProgressiveJpeg), 16.777216, {"--info"});
+}
 void BM_ProgressiveJpegBareDecode(benchmark::State& state) {
   const std::string path = WriteOnce("progressive.jpg", ProgressiveJpeg);
   std::ifstream in(path, std::ios::binary);
@@ -242,6 +246,7 @@ BENCHMARK(BM_Pi256ToPng)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PhotoPngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NoisePngLevel)->DenseRange(0, 9)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProgressiveJpegToRaw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ProgressiveJpegInfo)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ProgressiveJpegBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ProgressiveJpegLoaderInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

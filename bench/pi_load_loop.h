@@ -19,9 +19,8 @@ inline void TimePiLoads(benchmark::State& state, const std::string& path, int32_
   std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * height);
   view.pixels = pixels.data();
   uint8_t rgb[768];
-  PiScreenHooks hooks;
   for (auto _ : state) {
-    if (PiLoadView(path.c_str(), view, 1, rgb, hooks) != kPiLoadOk) {
+    if (PiLoadView(path.c_str(), view, 1, rgb).status != kPiLoadOk) {
       state.SkipWithError("load failed");
       break;
     }

@@ -26,8 +26,6 @@ void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
   screen->installedCount = count;
 }
 
-void RecordPiPalette(void* context, const uint8_t* rgb) { RecordPalette(context, 256, rgb); }
-
 // --- BMP ------------------------------------------------------------------------
 bool SniffBmp(const std::vector<uint8_t>& head, const std::string&) { return BmpHasSignature(head.data()); }
 
@@ -249,10 +247,10 @@ PictureInfo PiInfo(const std::string& path, const LoaderArguments&) {
 
 LoadResult LoadPi(const std::string& path, const LoaderArguments& args, SimScreen* screen) {
   LoadResult result;
-  PiScreenHooks hooks;
-  hooks.context = screen;
-  hooks.installPalette = RecordPiPalette;
-  result.status = PiLoadView(path.c_str(), ViewOfSimScreen(screen), args.piFlags, screen->paletteBuffer, hooks);
+  const PiLoadResult loaded = PiLoadView(path.c_str(), ViewOfSimScreen(screen), args.piFlags, screen->paletteBuffer);
+  result.status = loaded.status;
+  // The load returns the palette; the screen records it as installed.
+  if (loaded.palette) RecordPalette(screen, 256, loaded.palette);
   // The loader reports a cut file as loaded; its decoder knows better.
   if (result.status == kPiLoadOk && !PiLastDecodeComplete()) {
     result.partCause = "the data ends before the picture is full (the rest shows colour 0)";

@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "cli/decode_formats.h"
+#include "image/pi_header.h"
 #include "hostemu/sim_screen.h"
 
 namespace {
 // Larger pictures are refused before memory is taken for them: the Pi
 // format itself stops at 8,192 x 65,535.
-constexpr int64_t kMaxPixels = int64_t{8192} * 65535;
+constexpr int64_t kMaxPixels = int64_t{kPiMaxWidth} * kPiMaxHeight;
 
 std::string SystemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 

@@ -49,7 +49,8 @@ const char kUsage[] =
     "                         the lines still come in the order of the FILEs\n"
     "      --png FILE|-       the PNG's name, any name (one input only; - for standard output)\n"
     "      --raw FILE|-       write the screen memory (bottom-up rows padded to 4 bytes)\n"
-    "      --palette-out FILE write the 768-byte palette buffer\n"
+    "      --palette-out FILE\n"
+    "                         write the 768-byte palette buffer\n"
     "                         (with --raw or --palette-out only those are written)\n"
     "      --png-level 0-9    zlib level of the PNG (default 2; 9 is smallest and slowest)\n"
     "      --info             print what the format's info export reports (no conversion\n"
@@ -58,7 +59,8 @@ const char kUsage[] =
     "                         leaves a host screen\n"
     "      --max-side N       refuse pictures larger than N on a side (default 16384)\n"
     "  -n, --no-clobber       keep an output that exists already, and say so\n"
-    "      --force            write an output that is a symbolic link (replacing the link)\n"
+    "      --force            write an output that is a symbolic link (the file it\n"
+    "                         points to is replaced; the link stays)\n"
     "  -q, --quiet            report only files that were not drawn whole\n"
     "  -v, --verbose          add each file's format and time to its report\n"
     "\n"
@@ -98,6 +100,7 @@ struct Options {
   int32_t posX = 0, posY = 0;
   LoaderArguments loader;
   std::string png, raw, paletteOut, output;
+  bool outputIsFolder = false;  // given as --output-dir: a folder whatever its name
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
   bool info = false, alwaysWrite = false, recursive = false;
@@ -223,6 +226,7 @@ bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
     return false;
   }
   *target = v;
+  o->outputIsFolder = option.id == kOptionOutputDir;
   return true;
 }
 
@@ -261,6 +265,11 @@ void ApplyOutputPolicy(const OutputPolicy& policy, Job* job) {
 // Where the PNGs go: -o's folder or file, or beside each input.
 bool PlacePngs(const Options& o, bool named, OutputPlace* place, std::string* error) {
   if (o.output.empty()) return true;
+  struct stat info;
+  if (o.outputIsFolder && !(::stat(o.output.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+    *error = "--output-dir " + o.output + ": no such folder";
+    return false;
+  }
   if (!ResolveOutputPlace(o.output, ".png", o.inputs.size(), "--png FILE", place, error)) return false;
   if (named && place->kind == OutputPlace::kFolder) {
     *error = "-o DIR names outputs itself; drop --png/--raw/--palette-out";

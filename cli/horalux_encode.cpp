@@ -21,6 +21,7 @@
 #include "cli/output_file.h"
 #include "cli/tool_conventions.h"
 #include "image/pi_encode.h"
+#include "image/pi_header.h"
 
 namespace {
 const char kTool[] = "horalux-encode";
@@ -107,16 +108,22 @@ const std::vector<OptionSpec>& EncodeOptionSpecs() {
   return specs;
 }
 
-// Which of the Pi comment's rules text breaks; empty when it keeps them all.
-// The encoder refuses the same comments (kPiEncodeBadComment); the rule is
-// checked here first so that no file is read for a run that cannot write.
+// Which rule of the header's comment check (PiCheckHeader) text breaks;
+// empty when it keeps them all. Checked here so that no file is read for a
+// run that cannot write.
 std::string CommentProblem(const std::string& text) {
   if (text.size() > kPiMaxCommentBytes) {
     return "--comment is " + CountOf(static_cast<int64_t>(text.size()), "byte") + " long; a Pi comment holds at most " +
            std::to_string(kPiMaxCommentBytes);
   }
-  if (text.find('\x1A') != std::string::npos) return "--comment holds the byte 0x1A, which ends a Pi comment";
-  if (text.compare(0, 3, "DMY") == 0) return "--comment begins with DMY, which the loader reads as a hidden comment";
+  if (text.find(static_cast<char>(kPiCommentEnd)) != std::string::npos) {
+    char end[8];
+    std::snprintf(end, sizeof end, "0x%02X", kPiCommentEnd);
+    return std::string("--comment holds the byte ") + end + ", which ends a Pi comment";
+  }
+  if (text.compare(0, kPiDummyBlockMark.size(), kPiDummyBlockMark) == 0) {
+    return "--comment begins with " + std::string(kPiDummyBlockMark) + ", which the loader reads as a dummy block";
+  }
   return "";
 }
 
@@ -293,8 +300,9 @@ JobResult EncodeInput(const Options& o, const Job& job) {
   std::string error = ReadRgbPicture(in.path, &rgb);
   CloseInputFile(&in);
   if (!error.empty()) return Failed(error);
-  if (rgb.width < 3 || rgb.width > 8192 || rgb.height > 65535) {
-    return Failed("a Pi file holds widths 3 to 8192 and heights up to 65535; this picture is " +
+  if (!PiSizeFits(rgb.width, rgb.height)) {
+    return Failed("a Pi file holds widths " + std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth) +
+                  " and heights up to " + std::to_string(kPiMaxHeight) + "; this picture is " +
                   std::to_string(rgb.width) + " x " + std::to_string(rgb.height));
   }
   IndexedPicture indexed;

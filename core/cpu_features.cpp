@@ -1,5 +1,9 @@
 #include "core/cpu_features.h"
 
+namespace {
+bool cpuPlainPathsForced = false;
+}  // namespace
+
 bool CpuHasSsse3() {
 #if HORALUX_X86
   static const bool has = [] {
@@ -11,3 +15,15 @@ bool CpuHasSsse3() {
   return false;
 #endif
 }
+
+bool CpuUseSse2() {
+#ifdef __SSE2__
+  return !cpuPlainPathsForced;
+#else
+  return false;
+#endif
+}
+
+bool CpuUseSsse3() { return !cpuPlainPathsForced && CpuHasSsse3(); }
+
+void CpuForcePlainPaths(bool plain) { cpuPlainPathsForced = plain; }

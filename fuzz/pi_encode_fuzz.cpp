@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.stride = HostRowStride(width, 1);
   view.paletteMode = true;
   uint8_t rgb[768];
-  PiScreenHooks hooks;
-  if (PiLoadView(ScratchPath().c_str(), view, 0, rgb, hooks) != kPiLoadOk) __builtin_trap();
+  if (PiLoadView(ScratchPath().c_str(), view, 0, rgb).status != kPiLoadOk) __builtin_trap();
   for (int32_t y = 0; y < height; ++y) {
     if (std::memcmp(RowFromTop(view, y), indices.data() + static_cast<size_t>(y) * width,
                     static_cast<size_t>(width)) != 0) {

@@ -1,8 +1,7 @@
 // Arbitrary bytes as a Pi file: the header reader on memory, then the whole
 // load into a small simulated screen. Screen mode, flags and drawing position
 // come from the file's last bytes, which the decoder never uses as data; the
-// size's parity picks the list moves (word moves, or the shuffle where the
-// processor has it).
+// size's parity picks the plain paths or the fast ones the processor allows.
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "fuzz/scratch_file.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
-#include "image/pi_testing.h"
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
@@ -51,9 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.cursorX = flags & 7;
   view.cursorY = (flags >> 3) & 7;
   uint8_t rgb[768];
-  PiScreenHooks hooks;
-  PiUseWordMovesForTesting(size % 2 == 1);
-  int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb, hooks);
+  CpuForcePlainPaths(size % 2 == 1);
+  int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb).status;
   if (status > 0 || status < kPiLoadNoMemory) __builtin_trap();
   // A 16-colour picture writes only indices below 16.
   if (status == kPiLoadOk && palette && piColorCount == 16) {

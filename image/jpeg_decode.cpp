@@ -245,11 +245,11 @@ __attribute__((target("ssse3"))) void CopyRgbRowAsBgrSsse3(const uint8_t* __rest
 
 using RowCopy = void (*)(const uint8_t* __restrict, uint8_t* __restrict, int32_t);
 
-RowCopy RgbRowCopy(bool shuffle) {
+// The shuffle where core/cpu_features allows it, else the word loop.
+RowCopy RgbRowCopy() {
 #if HORALUX_X86
-  if (shuffle) return CopyRgbRowAsBgrSsse3;
+  if (CpuUseSsse3()) return CopyRgbRowAsBgrSsse3;
 #endif
-  (void)shuffle;
   return CopyRgbRowAsBgr;
 }
 
@@ -298,9 +298,7 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   if (target.components == 1) {
     CopyGreyRow(row, target.rowPtr, n);
   } else if (target.components == 3) {
-    // The processor is asked once.
-    static const RowCopy copyRgbRow = RgbRowCopy(CpuHasSsse3());
-    copyRgbRow(row, target.rowPtr, n);
+    RgbRowCopy()(row, target.rowPtr, n);
   }
   ++target.rowsDone;
   // Step down only while a row is left, so the pointer stays inside the image.
@@ -308,8 +306,8 @@ int32_t JpegPutRow(const uint8_t* row, int32_t count) {
   return 0;
 }
 
-void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count, bool shuffle) {
-  RgbRowCopy(shuffle && CpuHasSsse3())(in, out, count);
+void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count) {
+  RgbRowCopy()(in, out, count);
 }
 
 int32_t JpegDecodeWith(const char* path, int32_t option, int32_t offset, JpegRowSink sink,

@@ -94,7 +94,6 @@ int32_t JpegReadHeaderFacts(const char* path, int32_t offset, JpegHeaderFacts* f
 // right edge; returns 1 once the rows below the drawing position are written.
 int32_t JpegPutRow(const uint8_t* row, int32_t count);
 
-// Red, green, blue samples to blue, green, red pixels: JpegPutRow's row copy.
-// shuffle asks for the SSSE3 byte shuffle, which the loader uses where the
-// processor has it; false, or a processor without it, gives the word loop.
-void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count, bool shuffle);
+// Red, green, blue samples to blue, green, red pixels: JpegPutRow's row copy,
+// the SSSE3 byte shuffle where core/cpu_features allows it, else the word loop.
+void JpegCopyRgbRowAsBgr(const uint8_t* in, uint8_t* out, int32_t count);

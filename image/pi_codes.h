@@ -88,29 +88,21 @@ constexpr uint8_t PiInitialListEntry(int32_t p, int32_t k, int32_t colorCount) {
   return static_cast<uint8_t>((p + 1 + k) % colorCount);
 }
 
-// Position in a list of the colour with rank n, and back.
+// Position in a list of the colour with rank n.
 constexpr int32_t PiListPosition(int32_t n, int32_t colorCount) { return colorCount - n; }
 
-// The move after every use: the colour at `at` goes to the most recent end,
-// the entries after it move one place toward the start.
-inline void PiMoveToRecent(uint8_t* list, int32_t colorCount, int32_t at) {
-  const uint8_t color = list[at];
-  std::memmove(list + at, list + at + 1, static_cast<size_t>(colorCount - 1 - at));
-  list[colorCount - 1] = color;
-}
+// A colour list: its entries and their number, the colour count. Passed as
+// one value, so that a place in the list cannot be passed as its length.
+struct PiListView {
+  uint8_t* entries;
+  int32_t count;
+};
 
-// PiMoveToRecent for the colour itself, in one pass from the recent end:
-// returns the colour's rank, which its code writes, and makes the move.
-inline int32_t PiTakeColor(uint8_t* list, int32_t colorCount, uint8_t color) {
-  uint8_t later = list[colorCount - 1];
-  if (later == color) return 1;
-  for (int32_t at = colorCount - 2;; --at) {
-    const uint8_t here = list[at];
-    list[at] = later;
-    if (here == color) {
-      list[colorCount - 1] = color;
-      return colorCount - at;
-    }
-    later = here;
-  }
+// The move after every use, the rule every faster move is tested against:
+// the colour at `at` goes to the most recent end, the entries after it move
+// one place toward the start.
+inline void PiMoveToRecent(PiListView list, int32_t at) {
+  const uint8_t color = list.entries[at];
+  std::memmove(list.entries + at, list.entries + at + 1, static_cast<size_t>(list.count - 1 - at));
+  list.entries[list.count - 1] = color;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cpu_features.h"
+#include "image/machine_words.h"
 #include "image/pi_codes.h"
 #include "image/pi_header.h"
 #include "image/pi_input.h"
@@ -41,17 +42,6 @@ ptrdiff_t CopyOffset(int32_t code, const uint8_t* p, ptrdiff_t f, ptrdiff_t w) {
   return PiCopyOffset(code, w, p[f - 2] == p[f - 1]);
 }
 
-using Word = uintptr_t;  // 8 bytes natively, 4 in the DLL
-constexpr ptrdiff_t kWordBytes = sizeof(Word);
-
-Word LoadWord(const uint8_t* p) {
-  Word v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-void StoreWord(uint8_t* p, Word v) { std::memcpy(p, &v, sizeof v); }
-
 // Copies count pixels from offset s in increasing order, so a source that
 // overlaps the run repeats its pattern. A step of at most -s bytes reads only
 // bytes already final, so it equals the copy pixel by pixel. For the periods
@@ -64,36 +54,31 @@ void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t to
   uint8_t* d = p + f;
   uint8_t* end = d + count;
   ptrdiff_t distance = -s;
-  bool roomAfter = f + count + kWordBytes <= total;
-  if (distance >= kWordBytes) {
+  bool roomAfter = f + count + kMachineWordBytes <= total;
+  if (distance >= kMachineWordBytes) {
     if (roomAfter) {
       do {
-        StoreWord(d, LoadWord(d + s));
-        d += kWordBytes;
+        StoreUnaligned(d, LoadUnaligned<MachineWord>(d + s));
+        d += kMachineWordBytes;
       } while (d < end);
       return;
     }
-    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, LoadWord(d + s));
+    for (; end - d >= kMachineWordBytes; d += kMachineWordBytes) {
+      StoreUnaligned(d, LoadUnaligned<MachineWord>(d + s));
+    }
   } else if (distance == 2 || distance == 4) {
     // Whole loads, not bytes: the word is read back at once.
-    Word pattern;
-    if (distance == 2) {
-      uint16_t two;
-      std::memcpy(&two, d + s, 2);
-      pattern = Word{two} * (~Word{0} / 0xFFFFu);
-    } else {
-      uint32_t four;
-      std::memcpy(&four, d + s, 4);
-      pattern = Word{four} * (~Word{0} / 0xFFFFFFFFu);
-    }
+    const MachineWord pattern =
+        distance == 2 ? MachineWord{LoadUnaligned<uint16_t>(d + s)} * (~MachineWord{0} / 0xFFFFu)
+                      : MachineWord{LoadUnaligned<uint32_t>(d + s)} * (~MachineWord{0} / 0xFFFFFFFFu);
     if (roomAfter) {
       do {
-        StoreWord(d, pattern);
-        d += kWordBytes;
+        StoreUnaligned(d, pattern);
+        d += kMachineWordBytes;
       } while (d < end);
       return;
     }
-    for (; end - d >= kWordBytes; d += kWordBytes) StoreWord(d, pattern);
+    for (; end - d >= kMachineWordBytes; d += kMachineWordBytes) StoreUnaligned(d, pattern);
   }
   if (distance >= 4) {
     for (; end - d >= 4; d += 4) std::memcpy(d, d + s, 4);
@@ -107,7 +92,7 @@ void CopyRun(uint8_t* p, ptrdiff_t f, ptrdiff_t s, ptrdiff_t count, ptrdiff_t to
 // are decoded over, so they stay.
 void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
   ptrdiff_t from = decoded < 2 ? 2 : decoded;
-  ptrdiff_t ahead = total - from < kWordBytes ? total - from : kWordBytes;
+  ptrdiff_t ahead = total - from < kMachineWordBytes ? total - from : kMachineWordBytes;
   if (ahead > 0) std::memset(p + from, 0, static_cast<size_t>(ahead));
 }
 
@@ -118,15 +103,16 @@ void ClearPastDecoded(uint8_t* p, ptrdiff_t decoded, ptrdiff_t total) {
 // Codes are read here from a window of up to 32 bits taken at a bit place
 // kept in a register (pi_input.h); the window serves the following codes
 // while it holds their bits, and is taken again at the place when it does not.
-// The input state is stored back after each code: nothing in the loop reads
-// it back, so the stores wait on nothing. Near the block's end, or for a
-// length code too long for a window, the stream's own reader takes the code
-// from the stored state, and the place is taken up again after it. The index
-// image is restrict: its stores touch neither the state nor the lists.
+// The input state is stored back only where something reads it: before
+// each call of a stream reader and when the loop ends. Near the block's end,
+// or for a length code too long for a window, the stream's own reader takes
+// the code from the stored state, and the place is taken up again after it.
+// The index image is restrict: its stores touch neither the state nor the
+// lists.
 // MoveColor is the list move, PiMoveColor or its shuffle form; n is the
 // colour count (piColorCount), a constant so that a 16-colour list's move
 // and place are known at compile time.
-template <void (*MoveColor)(uint8_t*, int32_t, int32_t), int32_t n>
+template <void (*MoveColor)(PiListView, int32_t), int32_t n>
 __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restrict p, ptrdiff_t w,
                                                                 ptrdiff_t total) {
   static_assert(n == 16 || n == 256, "Pi pictures have 16 or 256 colours");
@@ -136,6 +122,8 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
   uint8_t* const lists = piColorListBlock;
   uint32_t bit = PiBitPlace();
   uint32_t limit = PiWindowLimit();
+  // The place the input state stands at; the loop's codes move bit past it.
+  uint32_t stored = bit;
   // The next `have` bits from the place, first bit most significant, then
   // zeros. A window is taken only below limit, so its 32 bits end before the
   // block's last byte.
@@ -154,11 +142,17 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
     window <<= k;
     have -= k;
     bit += k;
-    PiStoreBitPlace(in, bit);
+  };
+  // Before a stream reader, and at the end: the state from the place, once
+  // the loop has taken bits since the state was last read. (Only then does
+  // the place stand for the state: codes are taken only below a nonzero limit.)
+  auto store = [&]() __attribute__((always_inline)) {
+    if (bit != stored) PiStoreBitPlace(in, bit);
   };
   // After a stream reader: the place from the state it left.
   auto resume = [&]() __attribute__((always_inline)) {
     bit = PiBitPlace();
+    stored = bit;
     limit = PiWindowLimit();
     have = 0;
   };
@@ -166,6 +160,7 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
   // The colour after previous, or a negative result.
   auto readColor = [&](int32_t previous) __attribute__((always_inline)) -> int32_t {
     if (static_cast<uint32_t>(previous) >= static_cast<uint32_t>(n) || !ready(longestColorCode)) {
+      store();
       int32_t c = PiReadColor(previous);
       resume();
       return c;
@@ -176,7 +171,7 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
     uint8_t* list = lists + previous * n;
     int32_t at = PiListPosition(static_cast<int32_t>(e.base + suffix), n);
     uint8_t color = list[at];
-    MoveColor(list, at, n);
+    MoveColor({list, n}, at);
     return color;
   };
 
@@ -199,58 +194,66 @@ __attribute__((always_inline)) inline ptrdiff_t DecodeStepsWith(uint8_t* __restr
         return static_cast<int32_t>((uint32_t{1} << k) + rest);
       }
     }
+    store();
     int32_t pairs = PiReadLength();
     resume();
     return pairs;
   };
 
-  ptrdiff_t f = 0;
-  int32_t previous = kNoPosition;
-  while (f < total) {
-    int32_t code;
-    if (ready(3)) {
-      uint32_t r = window >> 30;
-      uint32_t isLong = r == 3;
-      code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
-      take(2 + isLong);
-    } else {
-      code = PiReadPosition();
-      resume();
-      if (code < 0) return f;
-    }
-    if (code == previous) {
-      previous = kNoPosition;
-      int32_t more = 1;
-      while (more == 1) {
-        int32_t c = readColor(p[f - 1]);
-        if (c < 0) return f;
-        p[f] = static_cast<uint8_t>(c);
-        int32_t d = readColor(c);
-        if (d < 0) return f + 1;
-        if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
-        f += 2;
-        if (f >= total) return total;
-        if (ready(1)) {
-          more = static_cast<int32_t>(window >> 31);
-          take(1);
-        } else {
-          more = PiReadBits(1);
-          resume();
-          if (more < 0) return f;
-        }
+  auto steps = [&]() __attribute__((always_inline)) -> ptrdiff_t {
+    ptrdiff_t f = 0;
+    int32_t previous = kNoPosition;
+    while (f < total) {
+      int32_t code;
+      if (ready(3)) {
+        uint32_t r = window >> 30;
+        uint32_t isLong = r == 3;
+        code = static_cast<int32_t>(isLong ? 3 + ((window >> 29) & 1) : r);
+        take(2 + isLong);
+      } else {
+        store();
+        code = PiReadPosition();
+        resume();
+        if (code < 0) return f;
       }
-      continue;
+      if (code == previous) {
+        previous = kNoPosition;
+        int32_t more = 1;
+        while (more == 1) {
+          int32_t c = readColor(p[f - 1]);
+          if (c < 0) return f;
+          p[f] = static_cast<uint8_t>(c);
+          int32_t d = readColor(c);
+          if (d < 0) return f + 1;
+          if (f + 1 < total) p[f + 1] = static_cast<uint8_t>(d);
+          f += 2;
+          if (f >= total) return total;
+          if (ready(1)) {
+            more = static_cast<int32_t>(window >> 31);
+            take(1);
+          } else {
+            store();
+            more = PiReadBits(1);
+            resume();
+            if (more < 0) return f;
+          }
+        }
+        continue;
+      }
+      previous = code;
+      int32_t pairs = readLength();
+      if (pairs < 0) return f;
+      // 2 x pairs can pass 2^31; the count is cut to what is left first.
+      ptrdiff_t left = total - f;
+      ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
+      CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
+      f += count;
     }
-    previous = code;
-    int32_t pairs = readLength();
-    if (pairs < 0) return f;
-    // 2 x pairs can pass 2^31; the count is cut to what is left first.
-    ptrdiff_t left = total - f;
-    ptrdiff_t count = static_cast<ptrdiff_t>(pairs) > left / 2 ? left : 2 * static_cast<ptrdiff_t>(pairs);
-    CopyRun(p, f, CopyOffset(code, p, f, w), count, total);
-    f += count;
-  }
-  return total;
+    return total;
+  };
+  const ptrdiff_t decoded = steps();
+  store();
+  return decoded;
 }
 
 ptrdiff_t DecodeStepsWordMoves(uint8_t* __restrict p, ptrdiff_t w, ptrdiff_t total) {
@@ -269,13 +272,10 @@ __attribute__((target("ssse3"), flatten)) ptrdiff_t DecodeStepsShuffleMoves(uint
 }
 #endif
 
-// The shuffle moves where the processor has SSSE3 (asked once), unless a
-// test asks for the word moves.
-bool piWordMovesOnly = false;
-
+// The shuffle moves where core/cpu_features allows them.
 ptrdiff_t DecodeSteps(uint8_t* p, ptrdiff_t w, ptrdiff_t total) {
 #if HORALUX_X86
-  if (!piWordMovesOnly && CpuHasSsse3()) return DecodeStepsShuffleMoves(p, w, total);
+  if (CpuUseSsse3()) return DecodeStepsShuffleMoves(p, w, total);
 #endif
   return DecodeStepsWordMoves(p, w, total);
 }
@@ -316,12 +316,10 @@ void WriteToView(const uint8_t* image, int32_t w, int32_t h, const PixelView& vi
 
 bool PiLastDecodeComplete() { return piDecodeComplete; }
 
-void PiUseWordMovesForTesting(bool wordMovesOnly) { piWordMovesOnly = wordMovesOnly; }
-
 int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   piDecodeComplete = false;
-  // The seed area's room depends on the width the load has checked.
-  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth || piHeight < 0) return kPiLoadBadWidth;
+  // The seed area's room depends on the width.
+  if (!PiSizeFits(piWidth, piHeight)) return kPiLoadBadWidth;
   int32_t opened = PiOpenInput(fileName);
   if (opened == kPiInputCannotOpen) return kPiLoadCannotReopen;
   if (opened == kPiInputNoData) return kPiLoadNoData;
@@ -363,25 +361,24 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags) {
   return kPiLoadOk;
 }
 
-int32_t PiLoadView(const char* fileName, const PixelView& view, int32_t flags,
-                   uint8_t* paletteBuffer, const PiScreenHooks& hooks) {
+PiLoadResult PiLoadView(const char* fileName, const PixelView& view, int32_t flags, uint8_t* paletteBuffer) {
+  PiLoadResult result;
   int32_t size[2];
   int32_t header = PiReadHeader(fileName, size);
   piWidth = size[0];
   piHeight = size[1];
-  if (header != kPiHeaderOk) return header - 1;
-  if (piWidth < kPiMinWidth || piWidth > kPiMaxWidth) return kPiLoadBadWidth;
-  int32_t decoded = PiDecode(fileName, view, flags);
-  if (decoded != kPiLoadOk) return decoded;
+  // PiDecode refuses a size the loader does not decode before it opens the file.
+  result.status = header != kPiHeaderOk ? header - 1 : PiDecode(fileName, view, flags);
+  if (result.status != kPiLoadOk) return result;
   if (view.paletteMode) {
-    uint8_t ownBuffer[768];
-    uint8_t* rgb = paletteBuffer ? paletteBuffer : ownBuffer;
-    std::memcpy(rgb, piPalette, sizeof piPalette);
-    if (hooks.installPalette) hooks.installPalette(hooks.context, rgb);
+    if (paletteBuffer) std::memcpy(paletteBuffer, piPalette, sizeof piPalette);
+    result.palette = paletteBuffer ? paletteBuffer : &piPalette[0][0];
   }
-  if (!(flags & kPiNoRefresh) && hooks.refresh) hooks.refresh(hooks.context);
-  return kPiLoadOk;
+  result.refresh = !(flags & kPiNoRefresh);
+  return result;
 }
+
+static_assert(kPiMinWidth == 3 && kPiMaxWidth == 8192, "the status text names the width limits");
 
 const char* PiLoadStatusText(int32_t status) {
   switch (status) {

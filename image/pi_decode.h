@@ -1,10 +1,12 @@
 #pragma once
 // The Pi decoder and the whole load as _PiLoad@16 performs it, over a plain
-// view of the target pixels. A native tool gets the export's exact result by
-// calling PiLoadView with hooks for its simulated screen.
+// view of the target pixels. The load returns what it decoded; installing the
+// palette and refreshing the window are its caller's (the export, or a
+// native tool on its simulated screen).
 #include <cstdint>
 
 #include "core/pixel_view.h"
+#include "image/pi_header.h"
 
 // Results of PiLoadView, the values _PiLoad@16 returns. Two causes share -1
 // and two share -2, as the host's scripts know them.
@@ -18,20 +20,9 @@ enum : int32_t {
   kPiLoadNoMemory = -4,     // an input block, colour lists or index image could not be had
 };
 
-constexpr int32_t kPiMinWidth = 3;
-constexpr int32_t kPiMaxWidth = 8192;
 // Flags, read as two nibbles: any bit set in a nibble sets it.
 constexpr int32_t kPiNoRefresh = 0x0F;
 constexpr int32_t kPiAtDrawingPosition = 0xF0;
-
-// What the load does to the screen besides its pixels. Either may be null.
-struct PiScreenHooks {
-  void* context = nullptr;
-  // Palette screens only: takes the 256 red, green, blue triples to install.
-  void (*installPalette)(void* context, const uint8_t* rgbTriples) = nullptr;
-  // Shows the screen in its window; skipped when the flags say no refresh.
-  void (*refresh)(void* context) = nullptr;
-};
 
 // Decodes fileName, whose header PiLoadView has just read (into piWidth and
 // piHeight, kept in pi_decode.cpp, and the header results), and writes it
@@ -44,12 +35,20 @@ int32_t PiDecode(const char* fileName, const PixelView& view, int32_t flags);
 // data that ended or broke off first; a native tool tells the two apart here.
 bool PiLastDecodeComplete();
 
-// The whole load: header, width check, decode, and in a palette screen the
-// palette (into paletteBuffer, 768 bytes, then installPalette), then the
-// refresh unless the flags forbid it. A null paletteBuffer is replaced by one
-// of the loader's own.
-int32_t PiLoadView(const char* fileName, const PixelView& view, int32_t flags,
-                   uint8_t* paletteBuffer, const PiScreenHooks& hooks);
+// What a load returns: its status, and what its caller then does to the
+// screen, in this order. On kPiLoadOk in a palette view, palette holds the
+// picture's 256 red, green, blue triples (the palette buffer, or piPalette
+// when no buffer was given) to install; refresh says whether the flags let
+// the window be refreshed. A failed load asks for neither.
+struct PiLoadResult {
+  int32_t status = kPiLoadOk;
+  const uint8_t* palette = nullptr;
+  bool refresh = false;
+};
+
+// The whole load: header, width check, decode, and in a palette view the
+// palette copied into paletteBuffer (768 bytes, may be null).
+PiLoadResult PiLoadView(const char* fileName, const PixelView& view, int32_t flags, uint8_t* paletteBuffer);
 
 // A sentence for a load result, for tools and test messages.
 const char* PiLoadStatusText(int32_t status);

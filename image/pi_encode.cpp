@@ -21,7 +21,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/cpu_features.h"
 #include "image/pi_codes.h"
+#include "image/pi_header.h"
+#include "image/pi_list_moves.h"
 
 namespace {
 constexpr uint32_t kInfinite = 1u << 30;
@@ -36,16 +39,9 @@ constexpr int32_t kMaxParsePasses = 4;
 // Copied pairs in copies at least this long keep their previous literal
 // estimate: a literal there would never win.
 constexpr uint32_t kLongCopy = 64;
-constexpr int32_t kInRun = 5;  // parse state: inside a literal run
 constexpr uint8_t kNoCode = 0x0F;
-constexpr int32_t kEmitFailed = -2;
 
-const uint8_t kSignature[2] = {'P', 'i'};
-constexpr uint8_t kCommentEnd = 0x1A;
-constexpr uint8_t kDepth16 = 4, kDepth256 = 8;
 const uint8_t kWriter[4] = {'H', 'L', 'U', 'X'};
-// The loader refuses shorter files; the decoder never uses the last byte.
-constexpr size_t kShortestFile = 70;
 
 // The decoder's index image: 4w seed bytes, the pixels, then padding so
 // that word-wise comparisons may read past the end.
@@ -104,11 +100,13 @@ void FlushBits(BitWriter& b) {
 struct ColorLists {
   std::vector<uint8_t> entries;
   int32_t colors = 16;
+  bool vectorSearch = false;  // 16 colours, and core/cpu_features allows SSE2
   PiCode code[257] = {};
 };
 
 void InitLists(ColorLists& lists, int32_t colors) {
   lists.colors = colors;
+  lists.vectorSearch = colors == 16 && CpuUseSse2();
   for (int32_t n = 1; n <= colors; ++n) lists.code[n] = PiColorCode(n, colors);
   lists.entries.resize(static_cast<size_t>(colors) * colors);
   for (int32_t p = 0; p < colors; ++p) {
@@ -120,40 +118,35 @@ uint8_t* ListOf(ColorLists& lists, uint8_t previous) {
   return lists.entries.data() + static_cast<size_t>(previous) * lists.colors;
 }
 
-// Rank (1 at the most recent end) of color in previous's list. Searched
-// from the recent end, where a picture's colours mostly are.
-int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
-  const uint8_t* list = ListOf(lists, previous);
-  int32_t at = lists.colors - 1;
-  while (list[at] != color) --at;
-  return lists.colors - at;
-}
-
-// PiTakeColor in previous's list. Sixteen colours: the list is one vector,
-// searched and moved without branches.
-inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
-  uint8_t* list = ListOf(lists, previous);
-  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
+// Place of color in a list. Searched from the recent end, where a picture's
+// colours mostly are; sixteen colours are one vector, searched at once.
+int32_t PlaceOf(const ColorLists& lists, const uint8_t* list, uint8_t color) {
 #ifdef __SSE2__
-  if (lists.colors == 16) {
+  if (lists.vectorSearch) {
     const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list));
     const uint32_t found =
         static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(entries, _mm_set1_epi8(static_cast<char>(color)))));
-    const int32_t at = __builtin_ctz(found | 0x10000u);
-    if (at >= 15) return 1;
-    // Bytes below at stay, bytes from at on take their successor, the last
-    // byte takes the colour.
-    alignas(16) static const uint8_t kOnes[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const __m128i below = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kOnes + 16 - at));
-    const __m128i last = _mm_slli_si128(_mm_cvtsi32_si128(color), 15);
-    const __m128i shifted = _mm_srli_si128(entries, 1);
-    const __m128i moved = _mm_or_si128(_mm_or_si128(_mm_and_si128(below, entries), _mm_andnot_si128(below, shifted)), last);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), moved);
-    return 16 - at;
+    return __builtin_ctz(found | 0x8000u);  // every colour is in the list once
   }
 #endif
-  return PiTakeColor(list, lists.colors, color);
+  int32_t at = lists.colors - 1;
+  while (list[at] != color) --at;
+  return at;
+}
+
+// Rank (1 at the most recent end) of color in previous's list.
+int32_t RankOf(ColorLists& lists, uint8_t previous, uint8_t color) {
+  return lists.colors - PlaceOf(lists, ListOf(lists, previous), color);
+}
+
+// RankOf, then the move the decoder makes after reading that rank, by the
+// decoder's own word moves (tested against PiMoveToRecent).
+inline int32_t TakeColor(ColorLists& lists, uint8_t previous, uint8_t color) {
+  uint8_t* list = ListOf(lists, previous);
+  if (list[lists.colors - 1] == color) return 1;  // flat areas: no move
+  const int32_t at = PlaceOf(lists, list, color);
+  PiMoveColor({list, lists.colors}, at);
+  return lists.colors - at;
 }
 
 // Writes the code of color after previous and moves it as the decoder will.
@@ -229,8 +222,8 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
   ColorLists lists;
   InitLists(lists, p.colors);
   // The seeds' codes move the lists first, as in the stream.
-  PiTakeColor(ListOf(lists, 0), p.colors, p.seedA);
-  PiTakeColor(ListOf(lists, p.seedA), p.colors, p.seedB);
+  TakeColor(lists, 0, p.seedA);
+  TakeColor(lists, p.seedA, p.seedB);
   const int64_t whole = p.total / 2;
   for (int64_t i = 0; i < whole; ++i) {
     // Both ranks as the lists stand before the pair, as the programme was
@@ -264,7 +257,7 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
     lit[static_cast<size_t>(i)] = static_cast<uint16_t>(t.color[first] + t.color[early ? early : second]);
   }
   if (whole < p.pairs) {  // a last lone pixel: its partner takes rank 1
-    const int32_t first = PiTakeColor(ListOf(lists, p.v[2 * whole - 1]), p.colors, p.v[2 * whole]);
+    const int32_t first = TakeColor(lists, p.v[2 * whole - 1], p.v[2 * whole]);
     lit[static_cast<size_t>(whole)] = static_cast<uint16_t>(t.color[first] + t.color[1]);
   }
 }
@@ -297,7 +290,8 @@ void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
 #ifdef __SSE2__
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
-  for (; i + 8 <= whole; i += 8) {
+  const bool vector = CpuUseSse2();
+  for (; vector && i + 8 <= whole; i += 8) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i));
     __m128i mask = _mm_setzero_si128();
     for (int k = 0; k < kSources; ++k) {
@@ -520,14 +514,27 @@ void NoteCopiedEstimates(const Picture& p, Emission& e, const CostTables& t, std
   }
 }
 
-// Follows the programme's choices through one segment from state g, writes
+// Where the emission of the programme's choices stands between two nodes.
+struct ParseState {
+  enum Kind : uint8_t {
+    kNoPosition,  // at the start, or after a literal run: no position code to repeat
+    kAfterCopy,   // after a copy of position code `code`
+    kInRun,       // inside a literal run
+  } kind = kNoPosition;
+  int32_t code = kPiNoPosition;
+};
+
+// Follows the programme's choices through one segment from *state, writes
 // them, and notes the literal estimates along the way for the next pass.
-int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, int32_t g,
-                    Emission& e, std::vector<uint16_t>* lit) {
+// False if a choice lands outside the segment: the programme is whole, so
+// that is a fault of its own, and the caller keeps the greedy stream.
+bool EmitSegment(const Picture& p, const CostTables& t, const Programme& d, int64_t s0, ParseState* state,
+                 Emission& e, std::vector<uint16_t>* lit) {
   const size_t nodes = d.at.size() - 1;
+  ParseState& g = *state;
   size_t j = 0;
   while (j < nodes) {
-    if (g == kInRun) {
+    if (g.kind == ParseState::kInRun) {
       const int64_t stretchEnd = s0 + d.at[j + 1];
       for (int64_t i = s0 + d.at[j]; i < stretchEnd; ++i) {
         if (lit) (*lit)[static_cast<size_t>(i)] = LiteralEstimate(p, e.lists, t, i);
@@ -536,29 +543,30 @@ int32_t EmitSegment(const Picture& p, const CostTables& t, const Programme& d, i
         Put(e.bits, i + 1 < stretchEnd ? 1 : d.node[j].cont, 1);
         ++e.stats.runBits;
       }
-      if (!d.node[j].cont) g = kPiNoPosition;
+      if (!d.node[j].cont) g = ParseState{};
       ++j;
       continue;
     }
     const Node& n = d.node[j];
-    const bool other = g != kPiNoPosition && (n.codes & kNoCode) == g;
+    const bool afterCopy = g.kind == ParseState::kAfterCopy;
+    const bool other = afterCopy && (n.codes & kNoCode) == g.code;
     const uint32_t copy = other ? n.best2 : n.best1;
-    const uint32_t literal = g == kPiNoPosition ? kInfinite : AddCost(t.position[g], n.run);
+    const uint32_t literal = afterCopy ? AddCost(t.position[g.code], n.run) : kInfinite;
     if (literal < copy) {
-      EmitRunStart(e, g);
-      g = kInRun;
+      EmitRunStart(e, g.code);
+      g.kind = ParseState::kInRun;
       continue;
     }
     const int32_t code = other ? n.codes >> 4 : n.codes & kNoCode;
     const size_t land = other ? d.land2[j] : d.land1[j];
-    if (code == kNoCode || land <= j || land > nodes) return kEmitFailed;  // the programme is whole: never
+    if (code == kNoCode || land <= j || land > nodes) return false;
     const uint32_t pairs = d.at[land] - d.at[j];
     EmitCopy(e, code, pairs);
     NoteCopiedEstimates(p, e, t, lit, s0 + d.at[j], pairs);
     j = land;
-    g = code;
+    g = ParseState{ParseState::kAfterCopy, code};
   }
-  return g;
+  return true;
 }
 
 void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
@@ -585,18 +593,17 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     out.clear();
     StartEmission(p, e, &out);
     uint64_t estimate = e.bits.count;
-    int32_t g = kPiNoPosition;
+    ParseState g;
     std::vector<uint16_t> next;
     if (pass + 1 < passes) next = lit;
     std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
     for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
       const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
       SolveSegment(p, t, lit, masks, s0, s1, d);
-      estimate += g == kInRun          ? d.node[0].run
-                  : g == kPiNoPosition ? d.node[0].best1
-                                       : CostFrom(d, t, 0, g);
-      g = EmitSegment(p, t, d, s0, g, e, estimates);
-      if (g == kEmitFailed) return false;
+      estimate += g.kind == ParseState::kInRun        ? d.node[0].run
+                  : g.kind == ParseState::kNoPosition ? d.node[0].best1
+                                                      : CostFrom(d, t, 0, g.code);
+      if (!EmitSegment(p, t, d, s0, &g, e, estimates)) return false;
     }
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
@@ -685,8 +692,8 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 int32_t CheckRequest(const PiEncodeRequest& r) {
-  if (r.width < 3 || r.width > 8192 || r.height < 0 || r.height > 65535) return kPiEncodeBadSize;
-  if (r.colorCount != 16 && r.colorCount != 256) return kPiEncodeBadColors;
+  const int32_t header = PiCheckHeader(r.width, r.height, r.colorCount, r.comment);
+  if (header != kPiHeaderFits) return header;
   const size_t total = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
   if (total > 0 && !r.indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
@@ -700,10 +707,6 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
     }
     for (; i < total; ++i) any |= r.indices[i];
     if (any & 0xF0F0F0F0F0F0F0F0u) return kPiEncodeBadColors;
-  }
-  if (r.comment.size() > kPiMaxCommentBytes || r.comment.find(static_cast<char>(kCommentEnd)) != std::string::npos ||
-      r.comment.compare(0, 3, "DMY") == 0) {
-    return kPiEncodeBadComment;
   }
   return kPiEncodeOk;
 }
@@ -723,14 +726,14 @@ void MakePicture(const PiEncodeRequest& r, Picture& p) {
 }
 
 void AppendHeader(const PiEncodeRequest& r, std::vector<uint8_t>& out) {
-  out.insert(out.end(), kSignature, kSignature + 2);
+  out.insert(out.end(), kPiSignature, kPiSignature + 2);
   out.insert(out.end(), r.comment.begin(), r.comment.end());
-  out.push_back(kCommentEnd);
+  out.push_back(kPiCommentEnd);
   out.push_back(0);                                     // end of the hidden comment
   out.push_back(0);                                     // mode: the palette is stored
   out.push_back(1);                                     // aspect 1:1
   out.push_back(1);
-  out.push_back(r.colorCount == 16 ? kDepth16 : kDepth256);
+  out.push_back(r.colorCount == 16 ? kPiDepth16 : kPiDepth256);
   out.insert(out.end(), kWriter, kWriter + 4);
   Put16(out, 0);                                        // no extension
   Put16(out, static_cast<uint32_t>(r.width));
@@ -761,7 +764,7 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     AppendHeader(request, *file);
     file->insert(file->end(), data.begin(), data.end());
     file->push_back(0);  // the decoder never uses the file's last byte
-    if (file->size() < kShortestFile) file->resize(kShortestFile, 0);
+    if (file->size() < kPiShortestFile) file->resize(kPiShortestFile, 0);
   } catch (const std::bad_alloc&) {
     file->clear();
     file->shrink_to_fit();
@@ -769,6 +772,9 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
   }
   return kPiEncodeOk;
 }
+
+static_assert(kPiMinWidth == 3 && kPiMaxWidth == 8192 && kPiMaxHeight == 65535 && kPiMaxCommentBytes == 60000,
+              "the status texts name the header's limits");
 
 const char* PiEncodeStatusText(int32_t status) {
   switch (status) {

@@ -7,17 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "image/pi_header.h"
+
+// The header's faults are PiCheckHeader's.
 enum : int32_t {
   kPiEncodeOk = 0,
-  kPiEncodeBadSize = -1,     // width outside 3 to 8,192, or height above 65,535
-  kPiEncodeBadColors = -2,   // colour count not 16 or 256, or an index not below it
-  kPiEncodeBadComment = -3,  // holds the byte 0x1A, begins with "DMY", or is too long
+  kPiEncodeBadSize = kPiHeaderBadSize,        // also no indices for a picture of some pixels
+  kPiEncodeBadColors = kPiHeaderBadColors,    // also no palette, or an index not below the count
+  kPiEncodeBadComment = kPiHeaderBadComment,
   kPiEncodeNoMemory = -4,
 };
-
-// The longest comment: header and palette must lie in the loader's first
-// 65,536 bytes with room to spare.
-constexpr size_t kPiMaxCommentBytes = 60000;
 
 enum class PiParse {
   kOptimal,  // cost-based parse over the pairs, colour lists' state estimated along the path

@@ -20,8 +20,7 @@ const char kAboutText[] =
     "\n"
     "The Pi image format is the work of its author; with thanks for it.";
 
-void InstallOnScreen(void* context, const uint8_t* rgb) {
-  auto* screen = static_cast<HostScreen*>(context);
+void InstallOnScreen(HostScreen* screen, const uint8_t* rgb) {
   // The picture's entries go into the colour table first (blue, green, red;
   // the fourth byte is not written here). SetScreenPalette then writes the
   // same entries again with the fourth byte cleared, so its write is the one
@@ -33,8 +32,6 @@ void InstallOnScreen(void* context, const uint8_t* rgb) {
   }
   SetScreenPalette(screen, 256, rgb);
 }
-
-void RefreshOnScreen(void* context) { RefreshScreen(static_cast<HostScreen*>(context)); }
 }  // namespace
 
 HORALUX_EXPORT PiInfo(HostVar* var, const char* fileName, int32_t, int32_t) {
@@ -55,10 +52,9 @@ HORALUX_EXPORT PiDllAbout(int32_t, int32_t, int32_t, int32_t) {
 
 HORALUX_EXPORT PiLoad(HostScreen* screen, const char* fileName, int32_t flags, uint8_t* paletteBuffer) {
   return GuardExport(kPiLoadNoMemory, [&] {
-    PiScreenHooks hooks;
-    hooks.context = screen;
-    hooks.installPalette = InstallOnScreen;
-    hooks.refresh = RefreshOnScreen;
-    return PiLoadView(fileName, ViewOfScreen(screen), flags, paletteBuffer, hooks);
+    const PiLoadResult loaded = PiLoadView(fileName, ViewOfScreen(screen), flags, paletteBuffer);
+    if (loaded.palette) InstallOnScreen(screen, loaded.palette);
+    if (loaded.refresh) RefreshScreen(screen);
+    return loaded.status;
   });
 }

@@ -14,12 +14,8 @@ int32_t piDataStart = 0;
 
 namespace {
 constexpr uint32_t kProbeBufferBytes = kPiProbeBytes + 4;
-constexpr uint32_t kShortestFile = 70;
 constexpr uint32_t kPrefixedSignature = 128;
 constexpr uint32_t kShortestPrefixedFile = 199;
-constexpr uint8_t kNoPaletteBit = 0x80;
-constexpr uint8_t kDepth16 = 4;
-constexpr uint8_t kCommentEnd = 0x1A;
 
 const uint8_t kPalette16[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0x77}, {0x77, 0x00, 0x00}, {0x77, 0x00, 0x77},
@@ -28,7 +24,11 @@ const uint8_t kPalette16[16][3] = {
     {0x00, 0xFF, 0x00}, {0x00, 0xFF, 0xFF}, {0xFF, 0xFF, 0x00}, {0xFF, 0xFF, 0xFF},
 };
 
-bool IsSignature(const uint8_t* p) { return p[0] == 'P' && p[1] == 'i'; }
+bool IsSignature(const uint8_t* p) { return p[0] == kPiSignature[0] && p[1] == kPiSignature[1]; }
+
+bool IsDummyBlockMark(const uint8_t* p) {
+  return std::memcmp(p, kPiDummyBlockMark.data(), kPiDummyBlockMark.size()) == 0;
+}
 
 uint32_t Get16Be(const uint8_t* p) { return static_cast<uint32_t>(p[0]) << 8 | p[1]; }
 
@@ -56,15 +56,13 @@ void PiFillDefaultPalette16() {
   std::memcpy(piPalette, kPalette16, sizeof kPalette16);
   std::memset(piPalette[16], 0, sizeof piPalette - sizeof kPalette16);
 }
-}  // namespace
 
-namespace {
 // The visible comment runs from *start to *end, its 0x1A. A comment that
 // begins "DMY" hides the text up to a zero byte; the visible one follows
-// the next signature. n is at least kShortestFile.
+// the next signature. n is at least kPiShortestFile.
 bool LocateComment(const uint8_t* bytes, uint32_t n, uint32_t base, uint32_t* start, uint32_t* end) {
   uint32_t comment = base + 2;
-  if (bytes[base + 2] == 'D' && bytes[base + 3] == 'M' && bytes[base + 4] == 'Y') {
+  if (IsDummyBlockMark(bytes + base + 2)) {
     uint32_t zero = FindByte(bytes, base + 5, n - 5, 0);
     if (zero == n - 5) return false;
     for (uint32_t s = zero; s < n - 3; ++s) {
@@ -75,7 +73,7 @@ bool LocateComment(const uint8_t* bytes, uint32_t n, uint32_t base, uint32_t* st
     }
   }
   *start = comment;
-  *end = FindByte(bytes, comment, n, kCommentEnd);
+  *end = FindByte(bytes, comment, n, kPiCommentEnd);
   return *end != n;
 }
 
@@ -91,7 +89,7 @@ bool SignatureBase(const uint8_t* bytes, uint32_t n, uint32_t* base) {
 bool PiFindComment(const uint8_t* bytes, uint32_t n, uint32_t* start, uint32_t* length) {
   if (n > kPiProbeBytes) n = kPiProbeBytes;
   uint32_t base = 0, end = 0;
-  if (n < kShortestFile || !SignatureBase(bytes, n, &base) || !LocateComment(bytes, n, base, start, &end)) return false;
+  if (n < kPiShortestFile || !SignatureBase(bytes, n, &base) || !LocateComment(bytes, n, base, start, &end)) return false;
   *length = end - *start;
   return true;
 }
@@ -105,7 +103,7 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   size[0] = -1;
   size[1] = -1;
   if (n > kPiProbeBytes) n = kPiProbeBytes;
-  if (n < kShortestFile) return kPiHeaderNotPi;
+  if (n < kPiShortestFile) return kPiHeaderNotPi;
 
   uint32_t base = 0;
   if (!SignatureBase(bytes, n, &base)) return kPiHeaderNotPi;
@@ -119,7 +117,7 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   uint8_t depth = bytes[z + 4];
 
   PiFillDefaultPalette256();
-  if (depth == kDepth16) {
+  if (depth == kPiDepth16) {
     PiFillDefaultPalette16();
     piColorCount = 16;
   } else {
@@ -136,7 +134,7 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   // when the file stores no palette.
   uint32_t paletteBytes = 3 * static_cast<uint32_t>(piColorCount);
   if (p + paletteBytes >= n) return kPiHeaderNotPi;
-  if (!(mode & kNoPaletteBit)) {
+  if (!(mode & kPiNoPaletteBit)) {
     std::memcpy(piPalette, bytes + p, paletteBytes);
     p += paletteBytes;
   }

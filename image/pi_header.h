@@ -1,7 +1,9 @@
 #pragma once
 // Pi image header: where it begins, its size, colour count and palette, and
 // where the compressed data starts. Portable: reads through fileio/.
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // Results of PiReadHeader (and of _PiInfo@16, which passes them on).
 enum : int32_t {
@@ -13,6 +15,54 @@ enum : int32_t {
 
 // The header is looked for only in this many bytes at the start of the file.
 constexpr uint32_t kPiProbeBytes = 65536;
+// Shorter files are not Pi files.
+constexpr uint32_t kPiShortestFile = 70;
+
+// The format's bytes, as the reader looks for them and the encoder writes them.
+inline constexpr uint8_t kPiSignature[2] = {'P', 'i'};
+inline constexpr std::string_view kPiDummyBlockMark = "DMY";  // right after the signature
+constexpr uint8_t kPiCommentEnd = 0x1A;
+constexpr uint8_t kPiNoPaletteBit = 0x80;  // in the mode byte
+// The depth byte: 4 for 16 colours; every other value reads as 256 colours,
+// for which the encoder writes 8.
+constexpr uint8_t kPiDepth16 = 4;
+constexpr uint8_t kPiDepth256 = 8;
+
+// What the loader decodes: widths 3 to 8,192 (the decoder's seed area holds
+// four rows of at most 8,192), heights up to 65,535 (two bytes), 16 or 256
+// colours. A comment ends at 0x1A, must not begin like the dummy block, and
+// is kept short enough that header and palette lie in the first
+// kPiProbeBytes with room to spare.
+constexpr int32_t kPiMinWidth = 3;
+constexpr int32_t kPiMaxWidth = 8192;
+constexpr int32_t kPiMaxHeight = 65535;
+constexpr size_t kPiMaxCommentBytes = 60000;
+
+// Results of PiCheckHeader; the encoder returns them as they stand.
+enum : int32_t {
+  kPiHeaderFits = 0,
+  kPiHeaderBadSize = -1,
+  kPiHeaderBadColors = -2,
+  kPiHeaderBadComment = -3,
+};
+
+// Whether a picture of this size is one the loader decodes.
+constexpr bool PiSizeFits(int64_t width, int64_t height) {
+  return width >= kPiMinWidth && width <= kPiMaxWidth && height >= 0 && height <= kPiMaxHeight;
+}
+
+// The one check of a header's fields, for the reader, the encoder and the
+// tools: kPiHeaderFits, or what does not fit, in the order size, colours,
+// comment. Inline, so that tools built without the library may ask it.
+constexpr int32_t PiCheckHeader(int64_t width, int64_t height, int32_t colorCount, std::string_view comment) {
+  if (!PiSizeFits(width, height)) return kPiHeaderBadSize;
+  if (colorCount != 16 && colorCount != 256) return kPiHeaderBadColors;
+  if (comment.size() > kPiMaxCommentBytes || comment.find(static_cast<char>(kPiCommentEnd)) != comment.npos ||
+      comment.substr(0, kPiDummyBlockMark.size()) == kPiDummyBlockMark) {
+    return kPiHeaderBadComment;
+  }
+  return kPiHeaderFits;
+}
 
 // Results of the last header read; every read overwrites them.
 // 16 or 256, 0 after a read that failed early; the stream's colour lists

@@ -3,11 +3,11 @@
 // (pi_decode.cpp) share: the input state, the colour lists' block, the
 // colour-code tables and the list moves (pi_list_moves.h). The decode loop
 // reads codes itself from a bit place held in a register, and stores the
-// input state back after every code, so that between codes it means what
-// the readers leave.
+// input state back wherever a reader or the loop's end takes it up, so that
+// there it means what the readers leave.
 #include <cstdint>
-#include <cstring>
 
+#include "image/machine_words.h"
 #include "image/pi_codes.h"
 #include "image/pi_list_moves.h"
 
@@ -95,14 +95,10 @@ inline uint32_t PiWindowLimit() {
 inline uint32_t PiWindowAt(const uint8_t* in, uint32_t bit) {
   const uint8_t* q = in + (bit >> 3);
   uint32_t s = bit & 7;
-  if constexpr (sizeof(uintptr_t) == 8) {
-    uint64_t v;
-    std::memcpy(&v, q, 8);
-    return static_cast<uint32_t>((__builtin_bswap64(v) << s) >> 32);
+  if constexpr (kMachineWordBytes == 8) {
+    return static_cast<uint32_t>((__builtin_bswap64(LoadUnaligned<uint64_t>(q)) << s) >> 32);
   } else {
-    uint32_t v;
-    std::memcpy(&v, q, 4);
-    return __builtin_bswap32(v) << s | uint32_t{q[4]} >> (8 - s);
+    return __builtin_bswap32(LoadUnaligned<uint32_t>(q)) << s | uint32_t{q[4]} >> (8 - s);
   }
 }
 

@@ -1,51 +1,37 @@
 #pragma once
-// Moves of a colour to the most recent end of its list, with the effect of
-// PiMoveToRecent (pi_codes.h) and no memmove: word moves for any processor,
-// and a byte shuffle for processors with SSSE3.
+// The decoder's moves of a colour to the most recent end of its list: the
+// effect of PiMoveToRecent (pi_codes.h) without a memmove, by word moves for
+// any processor and a byte shuffle for processors with SSSE3. Their helpers
+// live in namespace pi_list_moves.
 #include <cstdint>
 #include <cstring>
 
 #include "core/cpu_features.h"
+#include "image/machine_words.h"
+#include "image/pi_codes.h"
 
 #if HORALUX_X86
 #include <tmmintrin.h>
 #endif
 
-template <typename T>
-T Load(const uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <typename T>
-void Store(uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
+namespace pi_list_moves {
 // d[i] = d[i + 1] for i from 0 to count - 1, count at least sizeof(T), in
 // steps of sizeof(T): the last step is loaded first and stored last, over
 // bytes that already hold what it writes.
 template <typename T>
-void ShiftDownByOne(uint8_t* d, int32_t count) {
+inline void ShiftDownByOne(uint8_t* d, int32_t count) {
   constexpr int32_t kStep = sizeof(T);
   uint8_t* end = d + count;
-  T last = Load<T>(end - kStep + 1);
-  for (; end - d > kStep; d += kStep) Store<T>(d, Load<T>(d + 1));
-  Store<T>(end - kStep, last);
+  T last = LoadUnaligned<T>(end - kStep + 1);
+  for (; end - d > kStep; d += kStep) StoreUnaligned<T>(d, LoadUnaligned<T>(d + 1));
+  StoreUnaligned<T>(end - kStep, last);
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "list words are little-endian");
-
-// List words are machine words: 8 bytes natively, 4 in the DLL.
-using ListWord = uintptr_t;
-constexpr int32_t kListWordBytes = sizeof(ListWord);
-
 // Byte masks for the last kBytes bytes of a list: entry k keeps bytes 0 to
-// k - 1, as little-endian words.
+// k - 1, as little-endian machine words.
 template <int32_t kBytes>
 struct TailMasks {
-  ListWord words[kBytes][kBytes / kListWordBytes];
+  MachineWord words[kBytes][kBytes / kMachineWordBytes];
 };
 
 template <int32_t kBytes>
@@ -53,7 +39,7 @@ constexpr TailMasks<kBytes> MakeTailMasks() {
   TailMasks<kBytes> m{};
   for (int32_t k = 0; k < kBytes; ++k) {
     for (int32_t b = 0; b < k; ++b) {
-      m.words[k][b / kListWordBytes] |= ListWord{0xFF} << (8 * (b % kListWordBytes));
+      m.words[k][b / kMachineWordBytes] |= MachineWord{0xFF} << (8 * (b % kMachineWordBytes));
     }
   }
   return m;
@@ -67,25 +53,24 @@ inline constexpr TailMasks<32> kTailMasks32 = MakeTailMasks<32>();
 // their next byte, and the last takes the colour. All words are loaded before
 // any is stored.
 template <int32_t kBytes>
-inline void MoveInTail(uint8_t* tail, int32_t at, const TailMasks<kBytes>& masks) {
-  constexpr int32_t kWords = kBytes / kListWordBytes;
-  constexpr int32_t kTopShift = 8 * (kListWordBytes - 1);
-  ListWord w[kWords], moved[kWords];
+inline void MoveWithinTail(uint8_t* tail, int32_t at, const TailMasks<kBytes>& masks) {
+  constexpr int32_t kWords = kBytes / kMachineWordBytes;
+  constexpr int32_t kTopShift = 8 * (kMachineWordBytes - 1);
+  MachineWord w[kWords], moved[kWords];
   std::memcpy(w, tail, sizeof w);
-  ListWord color = tail[at];
+  MachineWord color = tail[at];
   for (int32_t i = 0; i + 1 < kWords; ++i) moved[i] = w[i] >> 8 | w[i + 1] << kTopShift;
   moved[kWords - 1] = w[kWords - 1] >> 8 | color << kTopShift;
-  const ListWord* keep = masks.words[at];
+  const MachineWord* keep = masks.words[at];
   for (int32_t i = 0; i < kWords; ++i) w[i] = (w[i] & keep[i]) | (moved[i] & ~keep[i]);
   std::memcpy(tail, w, sizeof w);
 }
 
-// Moves entry at of a list of n to the most recent end; the entries after it
-// each move one place toward the start.
-inline void MoveToRecentEnd(uint8_t* list, int32_t at, int32_t n) {
-  uint8_t color = list[at];
-  int32_t count = n - 1 - at;
-  uint8_t* d = list + at;
+// A move of any depth by the widest word steps that fit.
+inline void MoveByWords(PiListView list, int32_t at) {
+  uint8_t color = list.entries[at];
+  int32_t count = list.count - 1 - at;
+  uint8_t* d = list.entries + at;
   if (count >= 8) {
     ShiftDownByOne<uint64_t>(d, count);
   } else if (count >= 4) {
@@ -95,20 +80,7 @@ inline void MoveToRecentEnd(uint8_t* list, int32_t at, int32_t n) {
   } else if (count == 1) {
     d[0] = d[1];
   }
-  list[n - 1] = color;
-}
-
-// Moves entry at of a list of n to the most recent end. A 16-colour list is
-// one tail of 16 bytes; in a 256-colour list the recent colours, which most
-// codes name, lie in its last 16 or 32 bytes.
-inline void PiMoveColor(uint8_t* list, int32_t at, int32_t n) {
-  if (n - at <= 16) {
-    MoveInTail<16>(list + n - 16, at - (n - 16), kTailMasks16);
-  } else if (n - at <= 32) {
-    MoveInTail<32>(list + n - 32, at - (n - 32), kTailMasks32);
-  } else {
-    MoveToRecentEnd(list, at, n);
-  }
+  list.entries[list.count - 1] = color;
 }
 
 #if HORALUX_X86
@@ -135,21 +107,41 @@ __attribute__((target("ssse3"))) inline __m128i Load16(const void* p) {
 __attribute__((target("ssse3"))) inline void Store16(void* p, __m128i v) {
   _mm_storeu_si128(static_cast<__m128i*>(p), v);
 }
+#endif
+}  // namespace pi_list_moves
 
+// Moves entry at of a list to the most recent end. A 16-colour list is one
+// tail of 16 bytes; in a 256-colour list the recent colours, which most codes
+// name, lie in its last 16 or 32 bytes.
+inline void PiMoveColor(PiListView list, int32_t at) {
+  using namespace pi_list_moves;
+  const int32_t n = list.count;
+  if (n - at <= 16) {
+    MoveWithinTail<16>(list.entries + n - 16, at - (n - 16), kTailMasks16);
+  } else if (n - at <= 32) {
+    MoveWithinTail<32>(list.entries + n - 32, at - (n - 32), kTailMasks32);
+  } else {
+    MoveByWords(list, at);
+  }
+}
+
+#if HORALUX_X86
 // PiMoveColor with SSSE3: a move within the last 16 bytes is one shuffle;
 // within the last 32, two 16-byte halves, the upper shifted down by one and
 // the lower blended with its own shift by the masks of kTailMasks16 (whose
 // words lie in memory as 16 mask bytes); deeper, 16-byte steps.
-__attribute__((target("ssse3"))) inline void PiMoveColorShuffle(uint8_t* list, int32_t at, int32_t n) {
+__attribute__((target("ssse3"))) inline void PiMoveColorShuffle(PiListView list, int32_t at) {
+  using namespace pi_list_moves;
+  const int32_t n = list.count;
   const int32_t fromEnd = n - at;
   if (fromEnd <= 16) {
-    uint8_t* tail = list + n - 16;
+    uint8_t* tail = list.entries + n - 16;
     Store16(tail, _mm_shuffle_epi8(Load16(tail), Load16(kTailShuffles.bytes[16 - fromEnd])));
     return;
   }
-  const uint8_t color = list[at];
+  const uint8_t color = list.entries[at];
   if (fromEnd <= 32) {
-    uint8_t* tail = list + n - 32;
+    uint8_t* tail = list.entries + n - 32;
     const __m128i low = Load16(tail), high = Load16(tail + 16);
     const __m128i keep = Load16(kTailMasks16.words[32 - fromEnd]);
     const __m128i lowMoved = _mm_alignr_epi8(high, low, 1);
@@ -158,11 +150,11 @@ __attribute__((target("ssse3"))) inline void PiMoveColorShuffle(uint8_t* list, i
     return;
   }
   // More than 32 entries move: as ShiftDownByOne, in 16-byte steps.
-  uint8_t* d = list + at;
-  uint8_t* const end = list + n - 1;
+  uint8_t* d = list.entries + at;
+  uint8_t* const end = list.entries + n - 1;
   const __m128i last = Load16(end - 15);
   for (; end - d > 16; d += 16) Store16(d, Load16(d + 1));
   Store16(end - 16, last);
-  list[n - 1] = color;
+  list.entries[n - 1] = color;
 }
 #endif

@@ -55,50 +55,8 @@ inline int32_t TakeBit() {
   return bit;
 }
 
-// The fast path reads a whole code at once from a window of the next 32
-// bits: piBitByte's unread bits, then the next bytes of the block. It is
-// taken only while those four bytes lie before the block's last byte, whose
-// taking is what notices the end of a block or of the file; otherwise the
-// code is read bit by bit. A code so read leaves the input state exactly as
-// the bit-by-bit path would.
-inline bool PeekBits(uint32_t* window) {
-  if (piInputPos + 4 >= piInputCount) return false;
-  const uint8_t* q = piInput + piInputPos;
-  uint32_t next = uint32_t{q[0]} << 24 | uint32_t{q[1]} << 16 | uint32_t{q[2]} << 8 | q[3];
-  // Bits of piBitByte below its unread ones are zero, except in a stale byte
-  // at the start of a decode, when none is unread.
-  uint32_t top = (uint32_t{piBitByte} << 24) & ~(UINT32_MAX >> piBitsLeft);
-  *window = top | next >> piBitsLeft;
-  return true;
-}
-
-// Consumes count bits (1 to 24) of a window PeekBits has just given, without
-// a branch: the bits left of the last byte taken follow from the count alone,
-// and piBitByte holds them at its top, as the bit-by-bit path leaves it.
-inline void SkipBits(uint32_t window, int32_t count) {
-  int32_t left = (piBitsLeft - count) & 7;
-  piInputPos += static_cast<uint32_t>((count - piBitsLeft + left) >> 3);
-  piBitByte = static_cast<uint8_t>(((window << count) >> 24) & (0xFF00u >> left));
-  piBitsLeft = left;
-}
-
-// SkipBits for up to 32 bits, where the window may lack the last byte's rest.
-inline void SkipLongBits(int32_t count) {
-  if (count <= piBitsLeft) {
-    piBitByte = static_cast<uint8_t>(piBitByte << count);
-    piBitsLeft -= count;
-    return;
-  }
-  int32_t fromBytes = count - piBitsLeft;
-  int32_t bytes = (fromBytes + 7) >> 3;
-  int32_t usedOfLast = fromBytes - 8 * (bytes - 1);
-  piInputPos += static_cast<uint32_t>(bytes);
-  piBitByte = static_cast<uint8_t>(piInput[piInputPos - 1] << usedOfLast);
-  piBitsLeft = 8 - usedOfLast;
-}
-
-// Colour code number n, 1 to piColorCount, or kPiEndOfInput; bit by bit.
-int32_t ReadColorCodeByBits() {
+// Colour code number n, 1 to piColorCount, or kPiEndOfInput.
+int32_t ReadColorCode() {
   int32_t bit = TakeBit();
   if (bit < 0) return bit;
   if (bit == 1) {
@@ -131,17 +89,6 @@ int32_t ReadColorCodeByBits() {
   if (suffix < 0) return suffix;
   return PiColorRowBase(suffixBits) + suffix;
 }
-
-int32_t ReadColorCode() {
-  uint32_t window;
-  if (!PeekBits(&window)) return ReadColorCodeByBits();
-  const ColorCodeTable& table = piColorCount == 16 ? kColorCodes16 : kColorCodes256;
-  ColorCodeEntry e = table.entries[window >> 25];
-  uint32_t suffix = (window << e.prefixBits) >> (32 - e.suffixBits);
-  SkipBits(window, e.prefixBits + e.suffixBits);
-  return static_cast<int32_t>(e.base + suffix);
-}
-
 }  // namespace
 
 int32_t PiOpenInput(const char* fileName) {
@@ -173,11 +120,6 @@ void PiCloseInput() {
 }
 
 int32_t PiReadBits(int32_t count) {
-  uint32_t window;
-  if (count > 0 && count <= 24 && PeekBits(&window)) {
-    SkipBits(window, count);
-    return static_cast<int32_t>(window >> (32 - count));
-  }
   int32_t value = 0;
   for (int32_t i = 0; i < count; ++i) {
     int32_t bit = TakeBit();
@@ -188,16 +130,6 @@ int32_t PiReadBits(int32_t count) {
 }
 
 int32_t PiReadPosition() {
-  uint32_t window;
-  if (PeekBits(&window)) {
-    uint32_t r = window >> 30;
-    if (r < 3) {
-      SkipBits(window, 2);
-      return static_cast<int32_t>(r);
-    }
-    SkipBits(window, 3);
-    return static_cast<int32_t>(3 + ((window >> 29) & 1));
-  }
   int32_t code = PiReadBits(2);
   if (code < kPiLongPositionPrefix) return code;  // also the end of input
   int32_t bit = TakeBit();
@@ -205,22 +137,6 @@ int32_t PiReadPosition() {
 }
 
 int32_t PiReadLength() {
-  uint32_t window;
-  // Up to 15 ones in the prefix the whole code (2k + 1 bits) fits the window.
-  if (PeekBits(&window) && ~window >= (uint32_t{1} << 16)) {
-    if (!(window >> 31)) {
-      SkipBits(window, 1);
-      return 1;
-    }
-    int32_t k = __builtin_clz(~window);
-    uint32_t rest = (window << (k + 1)) >> (32 - k);
-    if (k <= 11) {
-      SkipBits(window, 2 * k + 1);
-    } else {
-      SkipLongBits(2 * k + 1);
-    }
-    return static_cast<int32_t>((uint32_t{1} << k) + rest);
-  }
   int32_t bit = TakeBit();
   if (bit <= 0) return bit < 0 ? bit : 1;
   int32_t k = 1;
@@ -264,7 +180,7 @@ int32_t PiReadColor(int32_t previous) {
   uint8_t* list = piColorListBlock + previous * n;
   int32_t at = PiListPosition(code, n);
   uint8_t color = list[at];
-  PiMoveColor(list, at, n);
+  PiMoveColor({list, n}, at);
   return color;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Test-only access to the Pi loader's state that neither an export nor a
 // reader function shows: the bit stream's file, block and colour lists
-// (defined in pi_stream.cpp), the allocator behind PiTake and PiRelease
-// (pi_memory.cpp) and the decoder's choice of list moves (pi_decode.cpp).
+// (defined in pi_stream.cpp) and the allocator behind PiTake and PiRelease
+// (pi_memory.cpp). The decoder's choice of list moves is core/cpu_features'.
 // No library file uses these.
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +16,3 @@ const uint8_t* PiColorList(int32_t color);
 // Points PiTake and PiRelease at another pair; null, null restores the heap.
 // PiTake answers nullptr when the block cannot be had.
 void PiSetMemoryForTesting(void* (*allocate)(size_t bytes), void (*release)(void* block));
-
-// Makes the decoder use the word list moves even where the processor has
-// SSSE3 (true), or the moves the processor allows (false, as at load).
-void PiUseWordMovesForTesting(bool wordMovesOnly);

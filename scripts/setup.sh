@@ -21,6 +21,8 @@ log() { printf '[setup] %s\n' "$*"; }
 
 NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev
              libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
+# Man pages, completions and the Debian package of the Linux tools.
+NATIVE_PKGS+=(help2man man-db bash-completion dpkg-dev lintian)
 CROSS_PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
             mingw-w64-i686-dev nasm xvfb xauth x11-utils dpkg-dev wine wine32:i386
             fonts-wine)

@@ -2,11 +2,11 @@
 
 #include <exception>
 
+#include "image/pi_header.h"
 #include "tests/fixtures/pi_encoder.h"
 
 std::vector<uint8_t> EncodePi(const PaletteImage& image) {
-  if (image.width < 3 || image.width > 65535 || image.height < 0 || image.height > 65535 ||
-      image.palette.size() > 256 * 3 ||
+  if (PiCheckHeader(image.width, image.height, 256, {}) != kPiHeaderFits || image.palette.size() > 256 * 3 ||
       image.indices.size() != static_cast<size_t>(image.width) * image.height) {
     return {};
   }

@@ -1,4 +1,4 @@
-// _PiLoad@16 and _JpegLoad@16 of HORALUX.hpi under the test host, timed
+// _PiLoad@16, _BmpLoad@16 and _JpegLoad@16 of HORALUX.hpi under the test host, timed
 // in-process with QueryPerformanceCounter on the same files the native
 // benches use, and libjpeg's own decode of the JPEG files beside them.
 // With a second library named on the command line (an older build under
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "testhost/test_host.h"
+#include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
 #include "tests/fixtures/pi_photo.h"
@@ -24,6 +25,7 @@ using Export16 = int32_t(WINAPI*)(intptr_t, intptr_t, intptr_t, intptr_t);
 
 constexpr int kPiWidth = 2048, kPiHeight = 1536;
 constexpr int kJpegWidth = 3000, kJpegHeight = 2000;
+constexpr int kBmpWidth = kPiWidth, kBmpHeight = kPiHeight;  // drawn on the Pi screens
 
 double Seconds() {
   static LARGE_INTEGER frequency = [] {
@@ -53,17 +55,20 @@ int32_t BareJpegDecode(const char* path) {
   return DecodeJpegFilePlain(path, rgb.data());
 }
 
+enum class Format { kPi, kBmp, kJpeg };
+
 struct Case {
   std::string name;
   std::string path;
   double megapixels;
-  bool jpeg;
+  Format format;
   bool palette;
 };
 
 struct Library {
   const char* name;
   Export16 piLoad;
+  Export16 bmpLoad;
   Export16 jpegLoad;
 };
 
@@ -74,9 +79,12 @@ double TimeOnce(const Case& c, const Library* library, TestScreen& screen, bool*
   int32_t status;
   if (!library) {
     status = BareJpegDecode(c.path.c_str());
-  } else if (c.jpeg) {
+  } else if (c.format == Format::kJpeg) {
     status = library->jpegLoad(reinterpret_cast<intptr_t>(screen.record()),
                                reinterpret_cast<intptr_t>(c.path.c_str()), 0, 0);
+  } else if (c.format == Format::kBmp) {
+    status = library->bmpLoad(reinterpret_cast<intptr_t>(screen.record()),
+                              reinterpret_cast<intptr_t>(c.path.c_str()), 0, reinterpret_cast<intptr_t>(rgb));
   } else {
     status = library->piLoad(reinterpret_cast<intptr_t>(screen.record()),
                              reinterpret_cast<intptr_t>(c.path.c_str()), 1, reinterpret_cast<intptr_t>(rgb));
@@ -88,14 +96,15 @@ double TimeOnce(const Case& c, const Library* library, TestScreen& screen, bool*
 
 bool Bind(Library* library, HMODULE module) {
   library->piLoad = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module, "_PiLoad@16")));
+  library->bmpLoad = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module, "_BmpLoad@16")));
   library->jpegLoad = reinterpret_cast<Export16>(reinterpret_cast<void*>(GetProcAddress(module, "_JpegLoad@16")));
-  return library->piLoad && library->jpegLoad;
+  return library->piLoad && library->bmpLoad && library->jpegLoad;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool compare = argc > 1 && std::string(argv[1]) != "-";
-  Library current{"HORALUX.hpi", nullptr, nullptr}, baseline{compare ? argv[1] : "", nullptr, nullptr};
+  Library current{"HORALUX.hpi", nullptr, nullptr, nullptr}, baseline{compare ? argv[1] : "", nullptr, nullptr, nullptr};
   if (!HoraluxModule() || !Bind(&current, HoraluxModule())) {
     std::fprintf(stderr, "cannot load HORALUX.hpi\n");
     return 1;
@@ -130,9 +139,17 @@ int main(int argc, char** argv) {
       if (!PiWriteFile(path, *f.bytes)) return 1;
       for (bool paletteScreen : {true, false}) {
         cases.push_back({std::string("pi ") + f.kind + " " + count + (paletteScreen ? " palette" : " full colour"),
-                         path, piMegapixels, false, paletteScreen});
+                         path, piMegapixels, Format::kPi, paletteScreen});
       }
     }
+  }
+  // A 24-bit picture into a full-colour screen, an 8-bit one into a palette
+  // screen (which also takes its colour table).
+  for (uint16_t depth : {uint16_t{24}, uint16_t{8}}) {
+    std::string path = TempPath("bmp-" + std::to_string(depth) + ".bmp");
+    if (!PiWriteFile(path, WriteBmp(BmpPattern(kBmpWidth, kBmpHeight, depth)))) return 1;
+    cases.push_back({"bmp " + std::to_string(depth) + (depth == 8 ? " bits palette" : " bits full colour"), path,
+                     kBmpWidth * double{kBmpHeight} / 1e6, Format::kBmp, depth == 8});
   }
   for (JpegKind kind : {JpegKind::kBaseline, JpegKind::kProgressive}) {
     JpegFixture fixture;
@@ -144,7 +161,7 @@ int main(int argc, char** argv) {
     std::string path = TempPath(progressive ? "progressive.jpg" : "photo.jpg");
     if (!PiWriteFile(path, WriteJpeg(fixture))) return 1;
     cases.push_back({progressive ? "jpeg progressive" : "jpeg photo", path, kJpegWidth * double{kJpegHeight} / 1e6,
-                     true, false});
+                     Format::kJpeg, false});
   }
 
   TestScreen piPalette(HiddenScreen(kPiWidth, kPiHeight, true)), piFull(HiddenScreen(kPiWidth, kPiHeight, false));
@@ -157,7 +174,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const Case& c : cases) {
     if (c.name.find(filter) == std::string::npos) continue;
-    TestScreen& screen = c.jpeg ? jpegScreen : (c.palette ? piPalette : piFull);
+    TestScreen& screen = c.format == Format::kJpeg ? jpegScreen : (c.palette ? piPalette : piFull);
     TimeOnce(c, &current, screen, &ok);
     if (compare) TimeOnce(c, &baseline, screen, &ok);
     std::vector<double> mine, theirs;
@@ -172,7 +189,7 @@ int main(int argc, char** argv) {
       std::printf(" %9.2f %9.1f %6.2fx", t * 1e3, c.megapixels / t, t / m);
     }
     std::printf("\n");
-    if (c.jpeg) {
+    if (c.format == Format::kJpeg) {
       // The loader against libjpeg's own decode, call by call in turn.
       std::vector<double> load, bare;
       BareJpegDecode(c.path.c_str());

@@ -1,6 +1,6 @@
 #pragma once
-// The decoder's two list moves (word moves; a byte shuffle where the
-// processor has SSSE3) must leave the same screens. Shared by the native test
+// The decoder's plain paths (word list moves) and its fast paths (a byte
+// shuffle where the processor has SSSE3) must leave the same screens. Shared by the native test
 // (x86-64 code) and a Wine test (the DLL's i686 code, from the portable
 // library). The files are whole and cut at about 60 lengths each, so that
 // decodes end in every kind of code and in the stream's own readers.
@@ -13,7 +13,7 @@
 
 #include "core/pixel_view.h"
 #include "image/pi_decode.h"
-#include "image/pi_testing.h"
+#include "tests/cases/plain_paths.h"
 #include "tests/fixtures/pi_encoder.h"
 #include "tests/fixtures/pi_photo.h"
 
@@ -44,9 +44,9 @@ struct Screen {
   bool whole;
 };
 
-// A load into a screen in memory, with the word moves or with the moves the
+// A load into a screen in memory, on the plain paths or on those the
 // processor allows.
-inline Screen LoadWith(bool wordMoves, const std::string& path, int32_t w, int32_t h, bool palette) {
+inline Screen LoadWith(bool plain, const std::string& path, int32_t w, int32_t h, bool palette) {
   Screen screen;
   PixelView view;
   view.width = w;
@@ -56,11 +56,9 @@ inline Screen LoadWith(bool wordMoves, const std::string& path, int32_t w, int32
   screen.bytes.assign(static_cast<size_t>(view.stride) * h, 0xAB);
   view.pixels = screen.bytes.data();
   uint8_t rgb[768];
-  PiScreenHooks hooks;
-  PiUseWordMovesForTesting(wordMoves);
-  screen.status = PiLoadView(path.c_str(), view, 0, rgb, hooks);
+  const PlainPathsScope paths(plain);
+  screen.status = PiLoadView(path.c_str(), view, 0, rgb).status;
   screen.whole = PiLastDecodeComplete();
-  PiUseWordMovesForTesting(false);
   return screen;
 }
 
@@ -88,11 +86,11 @@ void ExpectListMovePathsDecodeAlike(Scratch& scratch) {
       const std::string path = scratch.Write("m.pi", std::vector<uint8_t>(file.begin(), file.begin() + cut));
       for (bool palette : {true, false}) {
         SCOPED_TRACE(source.name + " colours, cut at " + std::to_string(cut) + (palette ? ", palette" : ", full colour"));
-        const Screen shuffled = LoadWith(false, path, w, h, palette);
+        const Screen fast = LoadWith(false, path, w, h, palette);
         const Screen words = LoadWith(true, path, w, h, palette);
-        ASSERT_EQ(shuffled.status, words.status);
-        ASSERT_EQ(shuffled.whole, words.whole);
-        ASSERT_EQ(shuffled.bytes, words.bytes);
+        ASSERT_EQ(fast.status, words.status);
+        ASSERT_EQ(fast.whole, words.whole);
+        ASSERT_EQ(fast.bytes, words.bytes);
         if (cut == size && palette) {
           ASSERT_EQ(words.status, kPiLoadOk);
           EXPECT_TRUE(words.whole);

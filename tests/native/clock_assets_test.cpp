@@ -163,7 +163,7 @@ TEST(EncodePi, ThePiLoaderShowsTheReducedFaceExactly) {
   view.width = 240;
   view.height = 240;
   view.stride = 240 * 3;
-  const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr, PiScreenHooks{});
+  const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr).status;
   std::remove(path.c_str());
   ASSERT_EQ(status, kPiLoadOk) << PiLoadStatusText(status);
   const RgbImage want = ExpandPalette(face);

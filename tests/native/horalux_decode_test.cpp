@@ -474,6 +474,8 @@ TEST_F(DecodeTool, ManyFilesIntoAFolderGiveTheWorstExitCodeAndASummary) {
   EXPECT_EQ(r.exitCode, 3) << "a part drawn, none failed: " << r.out;
   EXPECT_EQ(Run("-q -o " + Path("out") + " " + Path("a.bmp") + " " + Path("b.pi")).out, "") << "quiet when all is well";
   EXPECT_EQ(Run("-o " + Path("nowhere") + " " + Path("a.bmp")).exitCode, 2);
+  EXPECT_EQ(Run("--output-dir " + Path("new.png") + " " + Path("a.bmp")).exitCode, 2) << "--output-dir is a folder";
+  EXPECT_FALSE(Exists("new.png"));
 }
 
 TEST_F(DecodeTool, PipesInAndOut) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/cases/jpeg_cases.h"
+#include "tests/cases/plain_paths.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -210,11 +211,13 @@ TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
 // Both row copies against the plain definition, for every row length up to
 // several shuffle steps: each pixel reversed, nothing written past the row.
 TEST(JpegPutRow, RowCopiesReverseEveryPixelAndStayInTheRow) {
-  for (bool shuffle : {false, true}) {
+  for (bool plain : {true, false}) {
+    const PlainPathsScope paths(plain);
+    const bool shuffle = CpuUseSsse3();
     for (int32_t n = 0; n <= 70; ++n) {
       std::vector<uint8_t> in = JpegTestPicture(n, 1, 3, static_cast<uint32_t>(n + 1));
       std::vector<uint8_t> out(3 * static_cast<size_t>(n) + 16, kUntouched);
-      JpegCopyRgbRowAsBgr(in.data(), out.data(), n, shuffle);
+      JpegCopyRgbRowAsBgr(in.data(), out.data(), n);
       for (int32_t i = 0; i < n; ++i) {
         ASSERT_EQ(out[3 * i], in[3 * i + 2]) << "shuffle " << shuffle << " n " << n << " pixel " << i;
         ASSERT_EQ(out[3 * i + 1], in[3 * i + 1]) << "shuffle " << shuffle << " n " << n << " pixel " << i;

@@ -9,6 +9,7 @@
 
 #include "image/pi_header.h"
 #include "tests/cases/pi_encode_cases.h"
+#include "tests/cases/plain_paths.h"
 #include "tests/fixtures/pi_pictures.h"
 #include "tests/native/pi_test_files.h"
 
@@ -58,6 +59,22 @@ TEST_P(PiEncodeRoundTrip, BothParsesLoadBackExactly) {
     ExpectLoadsTo(scratch.Write(parse == PiParse::kGreedy ? "g.pi" : "o.pi", file), p, palette);
   }
   EXPECT_LE(sizes[0], sizes[1]) << "optimal " << sizes[0] << " greedy " << sizes[1];
+}
+
+// The vector paths (16-colour list moves, match masks) write the bytes the
+// plain paths write, in both parse modes.
+TEST_P(PiEncodeRoundTrip, PlainPathsWriteTheSameFile) {
+  const Case& c = GetParam();
+  std::vector<uint8_t> palette;
+  const PiPicture p = PiEncodeCasePicture(c, static_cast<uint32_t>(c.width * 131 + c.height), &palette);
+  for (PiParse parse : {PiParse::kOptimal, PiParse::kGreedy}) {
+    std::vector<uint8_t> files[2];
+    for (bool plain : {false, true}) {
+      const PlainPathsScope paths(plain);
+      ASSERT_EQ(PiEncode(RequestOf(p, palette, parse), &files[plain]), kPiEncodeOk);
+    }
+    EXPECT_EQ(files[0], files[1]) << (parse == PiParse::kGreedy ? "greedy" : "optimal");
+  }
 }
 
 std::vector<Case> Cases() {

@@ -67,6 +67,26 @@ TEST(PiParseHeader, DefaultPalettes) {
   }
 }
 
+// The check the encoder and the tools make refuses exactly the sizes the
+// loader refuses: files of each width (two bytes in the header) and height,
+// with data that reads as seed colours, loaded or refused.
+TEST(PiCheckHeader, FitsWhatTheLoaderDecodes) {
+  PiScratch scratch;
+  const std::vector<uint8_t> palette(48, 0x33);
+  for (int32_t w : {0, 2, 3, 4, 8191, 8192, 8193, 65535}) {
+    for (int32_t h : {0, 1, 65535}) {
+      if (int64_t{w} * h > 8192 * 8) continue;  // a large decode shows nothing more
+      std::vector<uint8_t> file = PiEncodeHeader(w, h, 16, palette);
+      file.insert(file.end(), 64, 0xAA);
+      PiTestScreen screen(4, 4, true);
+      const bool loads = screen.Load(scratch.Write("size.pi", file)) != kPiLoadBadWidth;
+      EXPECT_EQ(PiCheckHeader(w, h, 16, "") == kPiHeaderFits, loads) << w << " x " << h;
+    }
+  }
+  EXPECT_EQ(PiCheckHeader(3, kPiMaxHeight + 1, 16, ""), kPiHeaderBadSize) << "two bytes hold no more";
+  EXPECT_EQ(PiCheckHeader(3, -1, 16, ""), kPiHeaderBadSize);
+}
+
 TEST(PiReadHeader, Files) {
   PiScratch scratch;
   int32_t size[2] = {0, 0};

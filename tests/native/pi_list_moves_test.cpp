@@ -11,7 +11,7 @@
 
 namespace {
 constexpr size_t kGuard = 40;
-using Move = void (*)(uint8_t* list, int32_t at, int32_t n);
+using Move = void (*)(PiListView list, int32_t at);
 
 // Every place of a 16- and a 256-entry list, moved by move and by the rule.
 void ExpectMovesAsTheRule(Move move) {
@@ -20,8 +20,8 @@ void ExpectMovesAsTheRule(Move move) {
       std::vector<uint8_t> block(kGuard + static_cast<size_t>(n) + kGuard, 0xA5);
       for (int32_t i = 0; i < n; ++i) block[kGuard + static_cast<size_t>(i)] = static_cast<uint8_t>(i * 37 + 11);
       std::vector<uint8_t> expected = block;
-      PiMoveToRecent(expected.data() + kGuard, n, at);
-      move(block.data() + kGuard, at, n);
+      PiMoveToRecent({expected.data() + kGuard, n}, at);
+      move({block.data() + kGuard, n}, at);
       ASSERT_EQ(block, expected) << n << " entries, colour at " << at;
     }
   }
@@ -54,8 +54,8 @@ TEST(PiListMoves, RepeatedMovesKeepEveryColourOnce) {
       // Mostly recent places, as in pictures, now and then a deep one.
       int32_t at = (state >> 16) % 8 == 0 ? static_cast<int32_t>((state >> 8) % 256)
                                            : 255 - static_cast<int32_t>((state >> 8) % 40);
-      move(list.data(), at, 256);
-      PiMoveToRecent(reference.data(), 256, at);
+      move({list.data(), 256}, at);
+      PiMoveToRecent({reference.data(), 256}, at);
     }
     EXPECT_EQ(list, reference);
   }

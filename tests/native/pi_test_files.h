@@ -40,8 +40,9 @@ class PiScratch {
   std::vector<std::string> files_;
 };
 
-// A simulated host screen: bottom-up rows, 4-byte padded, with hooks that
-// record what the load installs and whether it refreshes.
+// A simulated host screen: bottom-up rows, 4-byte padded, that records what
+// the load asks to install and whether it asks for a refresh, as the export
+// then does.
 struct PiTestScreen {
   PiTestScreen(int32_t width, int32_t height, bool palette, uint8_t fill = 0xAB) {
     view.width = width;
@@ -50,25 +51,23 @@ struct PiTestScreen {
     view.stride = HostRowStride(width, palette ? 1 : 3);
     bytes.assign(static_cast<size_t>(view.stride) * (height > 0 ? height : 0), fill);
     view.pixels = bytes.data();
-    hooks.context = this;
-    hooks.installPalette = [](void* self, const uint8_t* rgb) {
-      auto* screen = static_cast<PiTestScreen*>(self);
-      screen->installed.assign(rgb, rgb + 768);
-      ++screen->installs;
-    };
-    hooks.refresh = [](void* self) { ++static_cast<PiTestScreen*>(self)->refreshes; };
   }
   const uint8_t* At(int32_t x, int32_t y) const {
     return bytes.data() + static_cast<size_t>(view.height - 1 - y) * view.stride +
            static_cast<size_t>(x) * (view.paletteMode ? 1 : 3);
   }
   int32_t Load(const std::string& path, int32_t flags = 0, uint8_t* paletteBuffer = nullptr) {
-    return PiLoadView(path.c_str(), view, flags, paletteBuffer, hooks);
+    const PiLoadResult loaded = PiLoadView(path.c_str(), view, flags, paletteBuffer);
+    if (loaded.palette) {
+      installed.assign(loaded.palette, loaded.palette + 768);
+      ++installs;
+    }
+    refreshes += loaded.refresh;
+    return loaded.status;
   }
 
   PixelView view;
   std::vector<uint8_t> bytes;
-  PiScreenHooks hooks;
   std::vector<uint8_t> installed;
   int installs = 0;
   int refreshes = 0;
