@@ -579,9 +579,13 @@ int RunJob(const Options& o, const Job& job, size_t index, size_t count) {
   return result.kept ? kEndKept : result.code == kExitOk ? kEndWhole : result.code == kExitPartial ? kEndPart : kEndFailed;
 }
 
-// The memory a job takes, for the batch's cap: its screen, the Pi loader's
-// index image beside it, and room for the process and its buffers. A file
-// whose header does not tell its size counts as its own size.
+// The memory a job takes, for the batch's cap: its screen, what the loader
+// holds beside it, and room for the process and its buffers. The loaders
+// hold the Pi index image, the whole BMP file, and for a progressive JPEG
+// its coefficients (2 bytes a sample, at most 3 samples a pixel). A file
+// whose header does not tell its size counts as its own size. Measured on
+// 4096 x 4096 pictures: BMP 99 MB, progressive JPEG 100 MB (counted 104
+// and 152 MB).
 uint64_t JobCost(const Options& o, const Job& job) {
   constexpr uint64_t kProcessBytes = 8 << 20;
   struct stat file;
@@ -594,7 +598,10 @@ uint64_t JobCost(const Options& o, const Job& job) {
   if (facts.refused || facts.width > o.maxSide || facts.height > o.maxSide) return kProcessBytes;  // not decoded
   const uint64_t picture = uint64_t(facts.width) * uint64_t(facts.height);
   const uint64_t screen = o.screenWidth > 0 ? uint64_t(o.screenWidth) * uint64_t(o.screenHeight) : picture;
-  return kProcessBytes + screen * (o.palette ? 1 : 3) + (format == PictureFormat::kPi ? picture : 0);
+  const uint64_t held = format == PictureFormat::kPi    ? picture
+                        : format == PictureFormat::kBmp ? static_cast<uint64_t>(file.st_size)
+                                                        : 6 * picture;
+  return kProcessBytes + screen * (o.palette ? 1 : 3) + held;
 }
 
 int Run(const Options& o) {
