@@ -58,7 +58,8 @@ HeaderFacts BmpFacts(const std::string& path, const LoaderArguments&) {
   BmpLayout layout;
   if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
   if (!BmpFitLayout(header, header.bfSize, &layout)) {
-    facts.cause = height < 0 ? "a top-down BMP (negative height); the loader reads only bottom-up files"
+    facts.cause = height < 0  ? "a top-down BMP (negative height); the loader reads only bottom-up files"
+                  : width < 0 ? "a width of " + std::to_string(width) + "; a BMP's width is above 0"
                              : "its " + std::to_string(width) + " x " + std::to_string(facts.height) +
                                    " pixels of " + CountOf(header.biBitCount, "bit") + " do not fit in the " +
                                    CountOf(header.bfSize, "byte") + " its size field gives";
