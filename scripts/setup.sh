@@ -21,6 +21,9 @@ log() { printf '[setup] %s\n' "$*"; }
 
 NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-dev
              libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
+# The Pi loader module for the desktop, and what its tests drive: the MIME
+# database, xdg-mime, gdk-pixbuf's thumbnailer and a viewer that loads through it.
+DESKTOP_PKGS=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info xdg-utils gpicview)
 CROSS_PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
             mingw-w64-i686-dev nasm xvfb xauth x11-utils dpkg-dev wine wine32:i386
             fonts-wine)
@@ -61,7 +64,7 @@ have_source_entries() {
 install_packages() {
   local need_update=0
   local missing
-  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
+  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${DESKTOP_PKGS[@]}" "${CROSS_PKGS[@]}")"
   if [ -z "$missing" ] && have_source_entries && dpkg --print-foreign-architectures | grep -qx i386; then
     return
   fi
@@ -76,7 +79,7 @@ install_packages() {
     enable_source_packages || true
     need_update=1
   fi
-  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
+  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${DESKTOP_PKGS[@]}" "${CROSS_PKGS[@]}")"
   if [ -n "$missing" ] || [ "$need_update" = 1 ]; then
     log "apt-get update"
     $SUDO apt-get update -qq || true
