@@ -23,7 +23,8 @@ NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-de
              libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
 # The Pi loader module for the desktop, and what its tests drive: the MIME
 # database, xdg-mime, gdk-pixbuf's thumbnailer and a viewer that loads through it.
-DESKTOP_PKGS=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info xdg-utils gpicview)
+DESKTOP_PKGS=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libglib2.0-bin xdg-utils
+              gpicview libx11-dev)
 CROSS_PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
             mingw-w64-i686-dev nasm xvfb xauth x11-utils dpkg-dev wine wine32:i386
             fonts-wine)
