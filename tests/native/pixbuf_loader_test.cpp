@@ -214,6 +214,16 @@ TEST_F(PixbufLoader, IncrementalLoadsInAnyChunksGiveTheSamePixels) {
     EXPECT_EQ(fed.bytesAtSize, (headerBytes + chunk - 1) / chunk * chunk)
         << "chunks of " << chunk << ": the size comes with the chunk that completes the header";
   }
+  // A later signature can still move the comment of a header with a dummy
+  // block: its size comes when all bytes are in.
+  PiHeaderOptions dummy;
+  dummy.dummy = PiDummy::kWithSignature;
+  const std::vector<uint8_t> withDummy = PiEncodeFile(picture, palette, dummy);
+  const Fed fed = FeedLoader(withDummy, 7);
+  EXPECT_TRUE(fed.closed) << fed.message;
+  EXPECT_EQ(fed.sizeCalls, 1);
+  EXPECT_EQ(fed.bytesAtSize, withDummy.size());
+  EXPECT_TRUE(fed.rgb == RgbOf(whole.pixbuf));
 }
 
 TEST_F(PixbufLoader, ALongCommentDelaysTheSizeByLessThanAFewKilobytes) {
@@ -268,6 +278,28 @@ TEST_F(PixbufLoader, CommentAspectAndWriterBecomeOptions) {
   EXPECT_STREQ(gdk_pixbuf_get_option(loaded.pixbuf, "comment"), "sunset over the bay");
   EXPECT_STREQ(gdk_pixbuf_get_option(loaded.pixbuf, "aspect-ratio"), "1:1");
   EXPECT_STREQ(gdk_pixbuf_get_option(loaded.pixbuf, "writer"), "HLUX");
+}
+
+TEST_F(PixbufLoader, TheCommentIsFoundInEveryHeaderVariant) {
+  struct {
+    const char* name;
+    PiHeaderOptions header;
+    const char* comment;
+  } cases[] = {
+      {"plain", {}, "HORALUX test picture"},
+      {"signature at 128", Prefixed(), "HORALUX test picture"},
+      {"dummy block", DummyBlock(), "HORALUX test picture"},
+      {"dummy block without its signature", {}, "DMY dummy block"},
+  };
+  cases[3].header.dummy = PiDummy::kWithoutSignature;
+  cases[0].header.hiddenComment = "not shown";
+  for (const auto& c : cases) {
+    const PiPicture picture = PiMakePicture(PiPattern::kNoise, 12, 6, 16, 8);
+    Loaded loaded;
+    Load(Write("v.pi", PiEncodeFile(picture, PiRandomPalette(16, 8), c.header)), &loaded);
+    ASSERT_NE(loaded.pixbuf, nullptr) << c.name << ": " << loaded.Message();
+    EXPECT_STREQ(gdk_pixbuf_get_option(loaded.pixbuf, "comment"), c.comment) << c.name;
+  }
 }
 
 // Header bytes as the fixture writes them: "Pi", comment, 0x1A, a zero byte,
