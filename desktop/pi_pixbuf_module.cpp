@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "image/pi_decode.h"
 #include "desktop/pi_bytes.h"
+#include "image/pi_decode.h"
 
 namespace {
 struct PiLoad {

@@ -396,5 +396,12 @@ TEST_F(PixbufLoader, BrokenFilesGiveAnErrorAndNoPicture) {
     }
   }
 }
+// A viewer loads the module beside its own libraries: the decoder's names
+// must not leave it, or one library's PiDecode could stand for another's.
+TEST(PixbufModule, ExportsOnlyGdkPixbufsTwoEntryPoints) {
+  RunResult r = RunCommand(std::string("nm -D --defined-only '") + HORALUX_PIXBUF_MODULE + "' | awk '{print $3}' | sort");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "fill_info\nfill_vtable\n");
+}
 }  // namespace
 #endif
