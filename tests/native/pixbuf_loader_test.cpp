@@ -11,6 +11,7 @@ TEST(PixbufLoader, NeedsTheModule) { GTEST_SKIP() << "built without gdk-pixbuf's
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/pi_encode.h"
@@ -396,6 +397,45 @@ TEST_F(PixbufLoader, BrokenFilesGiveAnErrorAndNoPicture) {
     }
   }
 }
+TEST_F(PixbufLoader, AnotherKindOfFileIsRefusedOnceNoSignatureCanCome) {
+  // Neither "Pi" at 0 nor at 128: known when byte 130 is in.
+  const Fed fed = FeedLoader(std::vector<uint8_t>(400, 'x'), 1);
+  EXPECT_FALSE(fed.written);
+  EXPECT_EQ(fed.bytesWritten, 130u);
+  EXPECT_NE(fed.message.find("Not a Pi"), std::string::npos) << fed.message;
+}
+
+// The module says it is thread-safe: loads on several threads at once each
+// get their own picture.
+TEST_F(PixbufLoader, LoadsOnSeveralThreadsAtOnce) {
+  struct Job {
+    std::string path;
+    Rgb want;
+    int right = 0;
+  };
+  std::vector<Job> jobs(4);
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const int32_t colors = i % 2 ? 256 : 16;
+    const PiPicture picture = PiMakePicture(PiPattern::kMosaic, 50 + 3 * static_cast<int32_t>(i), 40, colors,
+                                            static_cast<uint32_t>(i));
+    const std::vector<uint8_t> palette = PiRandomPalette(colors, static_cast<uint32_t>(i));
+    jobs[i].path = Write("t" + std::to_string(i) + ".pi", PiEncodeFile(picture, palette));
+    jobs[i].want = RgbOfPicture(picture, palette);
+  }
+  std::vector<std::thread> threads;
+  for (Job& job : jobs) {
+    threads.emplace_back([&job] {
+      for (int k = 0; k < 25; ++k) {
+        Loaded loaded;
+        loaded.pixbuf = gdk_pixbuf_new_from_file(job.path.c_str(), &loaded.error);
+        if (loaded.pixbuf && RgbOf(loaded.pixbuf) == job.want) ++job.right;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const Job& job : jobs) EXPECT_EQ(job.right, 25) << job.path;
+}
+
 // A viewer loads the module beside its own libraries: the decoder's names
 // must not leave it, or one library's PiDecode could stand for another's.
 TEST(PixbufModule, ExportsOnlyGdkPixbufsTwoEntryPoints) {
