@@ -14,7 +14,6 @@ int32_t piDataStart = 0;
 
 namespace {
 constexpr uint32_t kProbeBufferBytes = kPiProbeBytes + 4;
-constexpr uint32_t kPrefixedSignature = 128;
 constexpr uint32_t kShortestPrefixedFile = 199;
 
 const uint8_t kPalette16[16][3] = {
@@ -56,25 +55,26 @@ void PiFillDefaultPalette16() {
   std::memcpy(piPalette, kPalette16, sizeof kPalette16);
   std::memset(piPalette[16], 0, sizeof piPalette - sizeof kPalette16);
 }
-}  // namespace
 
-int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
-  piColorCount = 0;
-  size[0] = -1;
-  size[1] = -1;
-  if (n > kPiProbeBytes) n = kPiProbeBytes;
-  if (n < kPiShortestFile) return kPiHeaderNotPi;
+// Where the comment block of a header lies in the first n bytes (70 or more):
+// the comment from comment up to its 0x1A at commentEnd, then the zero byte
+// at zero that ends the block. False when there is no signature or the block
+// does not end within n.
+struct CommentBlock {
+  uint32_t comment, commentEnd, zero;
+};
 
+bool FindCommentBlock(const uint8_t* bytes, uint32_t n, CommentBlock* block) {
   uint32_t base = 0;
   if (!IsSignature(bytes)) {
-    if (n < kShortestPrefixedFile || !IsSignature(bytes + kPrefixedSignature)) return kPiHeaderNotPi;
-    base = kPrefixedSignature;
+    if (n < kShortestPrefixedFile || !IsSignature(bytes + kPiPrefixedSignature)) return false;
+    base = kPiPrefixedSignature;
   }
 
   uint32_t comment = base + 2;
   if (IsDummyBlockMark(bytes + base + 2)) {
     uint32_t zero = FindByte(bytes, base + 5, n - 5, 0);
-    if (zero == n - 5) return kPiHeaderNotPi;
+    if (zero == n - 5) return false;
     for (uint32_t s = zero; s < n - 3; ++s) {
       if (IsSignature(bytes + s)) {
         comment = s + 2;
@@ -84,9 +84,24 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   }
 
   uint32_t commentEnd = FindByte(bytes, comment, n, kPiCommentEnd);
-  if (commentEnd == n) return kPiHeaderNotPi;
+  if (commentEnd == n) return false;
   uint32_t z = FindByte(bytes, commentEnd, n, 0);
-  if (z == n) return kPiHeaderNotPi;
+  if (z == n) return false;
+  *block = {comment, commentEnd, z};
+  return true;
+}
+}  // namespace
+
+int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
+  piColorCount = 0;
+  size[0] = -1;
+  size[1] = -1;
+  if (n > kPiProbeBytes) n = kPiProbeBytes;
+  if (n < kPiShortestFile) return kPiHeaderNotPi;
+
+  CommentBlock block;
+  if (!FindCommentBlock(bytes, n, &block)) return kPiHeaderNotPi;
+  const uint32_t z = block.zero;
   if (z + 11 > n) return kPiHeaderNotPi;
   uint8_t mode = bytes[z + 1];
   uint8_t depth = bytes[z + 4];
@@ -143,4 +158,17 @@ int32_t PiReadHeader(const char* fileName, int32_t* size) {
   int32_t result = PiParseHeader(probe, n, size);
   PiRelease(probe);
   return result;
+}
+
+bool PiReadHeaderText(const uint8_t* bytes, uint32_t n, int32_t* size, PiHeaderText* text) {
+  if (PiParseHeader(bytes, n, size) != kPiHeaderOk) return false;
+  if (n > kPiProbeBytes) n = kPiProbeBytes;
+  CommentBlock block;
+  FindCommentBlock(bytes, n, &block);
+  text->comment = bytes + block.comment;
+  text->commentBytes = block.commentEnd - block.comment;
+  // The two bytes after the mode byte, and the four after the depth byte.
+  std::memcpy(text->aspect, bytes + block.zero + 2, sizeof text->aspect);
+  std::memcpy(text->writer, bytes + block.zero + 5, sizeof text->writer);
+  return true;
 }
