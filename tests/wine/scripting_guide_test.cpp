@@ -343,6 +343,9 @@ class GuideScript : public ::testing::TestWithParam<HostKind> {
 };
 
 TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
+  // The host starts the script in its folder, where the release's files lie.
+  ASSERT_TRUE(SetCurrentDirectoryA(ExeDir().c_str()));
+  const std::string chime = ExeDir() + "\\chime.wav";
   FakeClock fakeClock;
   AlarmLog alarm;
 
@@ -408,7 +411,7 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
 
   script.Part("7. Sound, alarm, caption, design");
   ScriptVariable soundPath = Strs(1024);
-  soundPath.SetStr(0, "chime.wav");
+  soundPath.SetStr(0, chime);
   script.Call("_SetSoundFName@16", 0, soundPath.Address(), 0, 0);
   script.Call("_SetAlarm@16", 7, 30, 0, 1);
   script.Call("_SetATime@16", 7, 30, 0, 1);
@@ -589,7 +592,7 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
   EXPECT_TRUE(alarm.sounds.empty());
   tickAt(18, 45, 0);
   ASSERT_EQ(alarm.sounds.size(), 1u) << "the alarm set in the dialog rings";
-  EXPECT_EQ(alarm.sounds[0].name, "chime.wav");
+  EXPECT_EQ(alarm.sounds[0].name, chime);
   EXPECT_TRUE(alarm.beeps.empty());
 
   // Alarm Sound...: starts on the chime, lists WAV files first; takes another.
