@@ -848,4 +848,44 @@ TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
     EXPECT_EQ(app.Wait().exitCode, 0u);
   }
 }
+
+TEST(ClockApp, AlarmSoundIsTheChimeBesideThePicturesUnlessGiven) {
+  constexpr int kFileNameBox = 1148;  // the open-file dialog's name
+  TempDir noChime;  // the pictures without the chime: the alarm beeps
+  for (const char* picture : {"clock_face.bmp", "clock_digits.bmp"}) {
+    ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + picture).c_str(), noChime.PathOf(picture).c_str(), FALSE));
+  }
+  TempDir sounds;
+  const std::string bell = sounds.Write("bell.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  const struct {
+    std::string arguments;
+    const char* startsOn;  // the sound in force, as the Alarm Sound dialog shows it
+  } cases[] = {
+      {"", "chime.wav"},
+      {"--sound \"" + bell + "\"", "bell.wav"},
+      {"--assets \"" + noChime.path() + "\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    AppProcess app("--seconds 20 " + c.arguments);
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    POINT at{60, 60};
+    HWND menu = RightClickMenu(window, &at);
+    ASSERT_TRUE(menu) << "no menu";
+    PostKeys(menu, {VK_DOWN, VK_DOWN, VK_RETURN});  // Alarm Sound...
+    HWND dialog = ShownDialog(window, kFileNameBox);
+    ASSERT_TRUE(dialog) << "no open-file dialog";
+    // Sent, not GetWindowText: that reads no control of another process.
+    char name[MAX_PATH] = {};
+    SendMessageTimeoutA(GetDlgItem(dialog, kFileNameBox), WM_GETTEXT, sizeof name,
+                        reinterpret_cast<LPARAM>(name), SMTO_ABORTIFHUNG, 5000, nullptr);
+    const std::string startsOn = name;
+    EXPECT_EQ(startsOn, c.startsOn);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 250 && IsWindow(dialog); ++i) Sleep(20);
+    AppProcess::Close(window);
+    EXPECT_EQ(app.Wait().exitCode, 0u);
+  }
+}
 }  // namespace
