@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -427,6 +430,28 @@ TEST(ClockApp, HelpListsTheOptionsAndStartsNothing) {
                              "--caption", "--seconds", "--screenshot"}) {
     EXPECT_NE(run.output.find(std::string("\n  ") + option), std::string::npos) << option;
   }
+}
+
+// The read-me of the release folder (made by the win32 build) names each
+// option the app knows.
+TEST(ClockApp, ReleaseReadmeNamesEveryOptionOfItsHelp) {
+  const char* release = std::getenv("HORALUX_RELEASE_DIR");
+  ASSERT_TRUE(release && *release) << "HORALUX_RELEASE_DIR is not set";
+  std::ifstream in(std::string("Z:") + release + "/README.txt");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t clock = readme.find("The clock\n");
+  ASSERT_NE(clock, std::string::npos) << "no section on the clock in README.txt";
+  const auto optionsIn = [](const std::string& text) {
+    static const std::regex option(R"(--[a-z]+)");
+    std::set<std::string> options;
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+      options.insert(it->str());
+    }
+    return options;
+  };
+  const AppRun help = RunApp("--help");
+  EXPECT_GE(optionsIn(help.output).size(), 10u) << help.output;
+  EXPECT_EQ(optionsIn(readme.substr(clock)), optionsIn(help.output));
 }
 
 TEST(ClockApp, StartsWithEachWindowForm) {

@@ -3,8 +3,7 @@
 // exports, imports and version block, and load a picture of each kind. This
 // program never loads the build's own HORALUX.hpi, so every call goes to the
 // release copy. Its guides and read-me refer only to what the folder holds,
-// the read-me names every option of the clock app, and the alarm's chime is
-// a short WAV file that sounds.
+// and the alarm's chime is a short WAV file that sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -264,57 +262,6 @@ TEST(ReleaseDocs, ReferOnlyToWhatTheReleaseHolds) {
       EXPECT_EQ(text.find(tree), std::string::npos) << "speaks of the source tree: " << tree;
     }
   }
-}
-
-// The options a text names: every --word.
-std::set<std::string> OptionsIn(const std::string& text) {
-  static const std::regex option(R"(--[a-z]+)");
-  std::set<std::string> options;
-  for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
-    options.insert(it->str());
-  }
-  return options;
-}
-
-// What the release's clock app prints for the arguments (stdout and stderr).
-std::string ReleaseAppOutput(const std::string& arguments) {
-  TempDir dir;
-  const std::string outputPath = dir.PathOf("output.txt");
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (output == INVALID_HANDLE_VALUE) return "";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = output;
-  startup.hStdError = output;
-  std::string command = "\"" + ReleaseDir() + "\\clockapp.exe\" " + arguments;
-  PROCESS_INFORMATION process{};
-  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process)) {
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
-      TerminateProcess(process.hProcess, 99);
-      ADD_FAILURE() << command << " did not end";
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ADD_FAILURE() << "cannot start " << command;
-  }
-  CloseHandle(output);
-  return ReadText(outputPath);
-}
-
-TEST(ReleaseReadme, NamesEveryOptionOfTheClockApp) {
-  const std::string help = ReleaseAppOutput("--help");
-  ASSERT_NE(help.find("usage: clockapp"), std::string::npos) << help;
-  const std::string readme = ReadText(ReleaseDir() + "\\README.txt");
-  const size_t clock = readme.find("The clock\n");
-  ASSERT_NE(clock, std::string::npos) << "no section on the clock";
-  EXPECT_EQ(OptionsIn(readme.substr(clock)), OptionsIn(help));
-  EXPECT_GE(OptionsIn(help).size(), 10u) << help;
 }
 
 // ---------------------------------------------------------------- the chime
