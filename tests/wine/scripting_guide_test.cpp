@@ -189,6 +189,12 @@ ScreenOptions ClockWindowOptions(bool visible) {
   return o;
 }
 
+// Moves a window where the other tests' windows, which start near the
+// display's top-left corner, do not cover what it shows.
+void PlaceApart(HWND window) {
+  SetWindowPos(window, nullptr, 960, 680, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Runs a modal call while act handles the dialog, box or menu it opens
 // (act returns true when done); false when the watchdog had to end it.
 bool WhileModal(const std::function<bool()>& act, const std::function<void()>& modalCall) {
@@ -367,6 +373,7 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
   script.Part("Check 3: does the window show what the library draws?");
   {
     ProfileScreen probe(profile(), ClockWindowOptions(false));
+    PlaceApart(probe.screen().hwnd());
     EXPECT_EQ(sign * script.Call("_BmpLoad@16", probe.record(), kFace, 0, 0), 0);
     ShowWindow(probe.screen().hwnd(), SW_SHOWNORMAL);
     UpdateWindow(probe.screen().hwnd());
@@ -381,6 +388,7 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
   // ---- The clock script. 1 and 2 are declarations and Describe.
   script.Part("3. Screens");
   ProfileScreen clock(profile(), ClockWindowOptions(false));
+  PlaceApart(clock.screen().hwnd());
   ProfileScreen face(profile(), HiddenScreen(kClient, kClient));
   ProfileScreen strip(profile(), HiddenScreen(128, 12));
   ScriptVariable palette = Ints(192);
@@ -444,8 +452,9 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
       const double pi = std::acos(-1.0), r = std::min(w, h) / 2.0;
       const double first = -pi / 2 + (sides % 2 == 0 ? pi / sides : 0);
       for (int i = 0; i < sides; ++i) {
-        points.Int(2 * i) = static_cast<int32_t>(std::lround(w / 2.0 + r * std::cos(first + 2 * pi * i / sides)));
-        points.Int(2 * i + 1) = static_cast<int32_t>(std::lround(h / 2.0 + r * std::sin(first + 2 * pi * i / sides)));
+        const double angle = first + 2 * pi * i / sides;
+        points.Int(2 * i) = static_cast<int32_t>(std::lround(w / 2.0 + r * std::cos(angle)));
+        points.Int(2 * i + 1) = static_cast<int32_t>(std::lround(h / 2.0 + r * std::sin(angle)));
       }
       script.Call("_InvCapt@16", clock.record(), 0, 0, 0);
       int32_t polygon = 0;
@@ -508,70 +517,77 @@ TEST_P(GuideScript, ClockWorksAsTheGuideWritesIt) {
     bool picked = false;
     std::vector<std::string> shown;
     int32_t chosen = -1;
-    EXPECT_TRUE(WhileModal(
-        [&] {
-          if (!picked) {
-            HWND menu = VisibleThreadWindow("#32768");
-            if (!menu) return false;
-            shown = MenuLabels(menu);
-            std::vector<WPARAM> keys(item, VK_DOWN);
-            keys.push_back(VK_RETURN);
-            PostKeys(menu, keys);
-            picked = true;
-            return !act;
-          }
-          HWND box = VisibleThreadWindow("#32770");
-          return box && act(box);
-        },
-        [&] {
-          chosen = -sign * script.Call("_DoPopup@16", clock.record(), 300, 300, 0);
-          if (chosen == 1) {  // Alarm Setting...
-            if (sign * script.Call("_DoHluxDialog@16", clock.record(), 0, 0, 0) == 0) {
-              ScriptVariable time = Ints(4);
-              ScriptVariable timeDesc = Ints(5);
+    // A right click brings the window to the front and opens the menu; one
+    // that closed before it could be read is opened again, as a person would.
+    for (int attempt = 0; attempt < 3 && !picked; ++attempt) {
+      SetForegroundWindow(clock.screen().hwnd());
+      EXPECT_TRUE(WhileModal(
+          [&] {
+            if (!picked) {
+              HWND menu = VisibleThreadWindow("#32768");
+              if (!menu) return false;
+              shown = MenuLabels(menu);
+              std::vector<WPARAM> keys(item, VK_DOWN);
+              keys.push_back(VK_RETURN);
+              PostKeys(menu, keys);
+              picked = true;
+              return !act;
+            }
+            HWND box = VisibleThreadWindow("#32770");
+            return box && act(box);
+          },
+          [&] {
+            chosen = -sign * script.Call("_DoPopup@16", clock.record(), 300, 300, 0);
+            if (chosen == 1) {  // Alarm Setting...
+              if (sign * script.Call("_DoHluxDialog@16", clock.record(), 0, 0, 0) == 0) {
+                ScriptVariable time = Ints(4);
+                ScriptVariable timeDesc = Ints(5);
+                if (hostVars) {
+                  status = sign * script.Call("_GetATime@16", time.Descriptor(), 0, 0, 0);
+                } else {
+                  Describe(&timeDesc, 4, 4, 0, time.Address());
+                  status = sign * script.Call("_GetATime@16", timeDesc.Address(), 0, 0, 0);
+                }
+                EXPECT_EQ(status, 0);
+                if (status == 0) {
+                  script.Call("_SetAlarm@16", time.Int(0), time.Int(1), time.Int(2), time.Int(3));
+                }
+              }
+            } else if (chosen == 2) {  // Alarm Sound...
+              ScriptVariable maskArray = Strs(20, 4);
+              ScriptVariable maskBuffer = Strs(80);
+              ScriptVariable maskDesc = Ints(5);
               if (hostVars) {
-                status = sign * script.Call("_GetATime@16", time.Descriptor(), 0, 0, 0);
+                for (size_t i = 0; i < kMaskTexts.size(); ++i) maskArray.SetStr(i, kMaskTexts[i]);
+                script.Call("_SetFileMask@16", maskArray.Descriptor(), 0, 0, 0);
               } else {
-                Describe(&timeDesc, 4, 4, 0, time.Address());
-                status = sign * script.Call("_GetATime@16", timeDesc.Address(), 0, 0, 0);
+                for (size_t i = 0; i < kMaskTexts.size(); ++i) maskBuffer.Write(i * 20, kMaskTexts[i]);
+                Describe(&maskDesc, 2, 5, 4, maskBuffer.Address());
+                script.Call("_SetFileMask@16", maskDesc.Address(), 0, 0, 0);
+              }
+              script.Call("_SetParentWnd@16", clock.record(), 0, 0, 0);
+              ScriptVariable file = Strs(1024);
+              file.SetStr(0, soundPath.Str(0));
+              ScriptVariable fileDesc = Ints(5);
+              if (hostVars) {
+                status = sign * script.Call("_GetOpenFile@16", file.Descriptor(), "wav", 0, 0);
+              } else {
+                Describe(&fileDesc, 2, 256, 0, file.Address());
+                status = sign * script.Call("_GetOpenFile@16", fileDesc.Address(), "wav", 0, 0);
               }
               EXPECT_EQ(status, 0);
-              if (status == 0) script.Call("_SetAlarm@16", time.Int(0), time.Int(1), time.Int(2), time.Int(3));
+              if (status == 0 && sign * script.Call("_SetSoundFName@16", 0, file.Address(), 0, 0) == 0) {
+                soundPath.SetStr(0, file.Str(0));
+              }
+            } else if (chosen == 3) {  // Window Form...
+              if (sign * script.Call("_DoHluxDialog@16", clock.record(), 1, 0, 0) == 0) applyForm();
+            } else if (chosen == 4) {  // Design...
+              script.Call("_DoHluxDialog@16", clock.record(), 2, 0, 0);
+            } else if (chosen == 5) {  // About
+              EXPECT_EQ(script.Function("_MyCopyRight_"), 1);
             }
-          } else if (chosen == 2) {  // Alarm Sound...
-            ScriptVariable maskArray = Strs(20, 4);
-            ScriptVariable maskBuffer = Strs(80);
-            ScriptVariable maskDesc = Ints(5);
-            if (hostVars) {
-              for (size_t i = 0; i < kMaskTexts.size(); ++i) maskArray.SetStr(i, kMaskTexts[i]);
-              script.Call("_SetFileMask@16", maskArray.Descriptor(), 0, 0, 0);
-            } else {
-              for (size_t i = 0; i < kMaskTexts.size(); ++i) maskBuffer.Write(i * 20, kMaskTexts[i]);
-              Describe(&maskDesc, 2, 5, 4, maskBuffer.Address());
-              script.Call("_SetFileMask@16", maskDesc.Address(), 0, 0, 0);
-            }
-            script.Call("_SetParentWnd@16", clock.record(), 0, 0, 0);
-            ScriptVariable file = Strs(1024);
-            file.SetStr(0, soundPath.Str(0));
-            ScriptVariable fileDesc = Ints(5);
-            if (hostVars) {
-              status = sign * script.Call("_GetOpenFile@16", file.Descriptor(), "wav", 0, 0);
-            } else {
-              Describe(&fileDesc, 2, 256, 0, file.Address());
-              status = sign * script.Call("_GetOpenFile@16", fileDesc.Address(), "wav", 0, 0);
-            }
-            EXPECT_EQ(status, 0);
-            if (status == 0 && sign * script.Call("_SetSoundFName@16", 0, file.Address(), 0, 0) == 0) {
-              soundPath.SetStr(0, file.Str(0));
-            }
-          } else if (chosen == 3) {  // Window Form...
-            if (sign * script.Call("_DoHluxDialog@16", clock.record(), 1, 0, 0) == 0) applyForm();
-          } else if (chosen == 4) {  // Design...
-            script.Call("_DoHluxDialog@16", clock.record(), 2, 0, 0);
-          } else if (chosen == 5) {  // About
-            EXPECT_EQ(script.Function("_MyCopyRight_"), 1);
-          }
-        }));
+          }));
+    }
     EXPECT_EQ(shown, kMenuTexts) << "the menu's labels";
     EXPECT_EQ(chosen, item);
   };
