@@ -58,7 +58,8 @@ HeaderFacts BmpFacts(const std::string& path, const LoaderArguments&) {
   BmpLayout layout;
   if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
   if (!BmpFitLayout(header, header.bfSize, &layout)) {
-    facts.cause = height < 0 ? "a top-down BMP (negative height); the loader reads only bottom-up files"
+    facts.cause = height < 0  ? "a top-down BMP (negative height); the loader reads only bottom-up files"
+                  : width < 0 ? "a width of " + std::to_string(width) + "; a BMP's width is above 0"
                              : "its " + std::to_string(width) + " x " + std::to_string(facts.height) +
                                    " pixels of " + CountOf(header.biBitCount, "bit") + " do not fit in the " +
                                    CountOf(header.bfSize, "byte") + " its size field gives";
@@ -214,11 +215,11 @@ HeaderFacts PiFacts(const std::string& path, const LoaderArguments&) {
 
 // The comment on one line: control bytes and backslashes escaped, the rest
 // (Shift JIS in old files) as it stands.
-std::string CommentLine(const std::vector<uint8_t>& head, uint32_t start, uint32_t length) {
+std::string CommentLine(const uint8_t* comment, uint32_t length) {
   std::string line;
   char escaped[8];
-  for (uint32_t i = start; i < start + length; ++i) {
-    const uint8_t byte = head[i];
+  for (uint32_t i = 0; i < length; ++i) {
+    const uint8_t byte = comment[i];
     if (byte < 0x20 || byte == 0x7F || byte == '\\') {
       std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
       line += escaped;
@@ -238,9 +239,9 @@ PictureInfo PiInfo(const std::string& path, const LoaderArguments&) {
   info.text = "width " + std::to_string(size[0]) + "\nheight " + std::to_string(size[1]) + "\ncolours " +
               std::to_string(piColorCount) + "\n";
   const std::vector<uint8_t> head = FirstBytes(path, kPiProbeBytes);
-  uint32_t start = 0, length = 0;
-  if (info.status == kPiHeaderOk && PiFindComment(head.data(), static_cast<uint32_t>(head.size()), &start, &length)) {
-    info.text += "comment " + CommentLine(head, start, length) + "\n";
+  PiHeaderText text;
+  if (info.status == kPiHeaderOk && PiReadHeaderText(head.data(), static_cast<uint32_t>(head.size()), size, &text)) {
+    info.text += "comment " + CommentLine(text.comment, text.commentBytes) + "\n";
   }
   return info;
 }

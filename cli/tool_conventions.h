@@ -112,10 +112,10 @@ struct OutputPlace {
 };
 
 // What -o's value names for a run of inputCount inputs: "-" is standard
-// output; an existing folder, or a name ending in "/", a folder; a name
-// ending in extension (".png", ".pi") one output file. Anything else is a
-// usage error that says so; fileOption names the option that takes any file
-// name ("--png FILE").
+// output; an existing folder is that folder; a name ending in extension
+// (".png", ".pi") one output file. Anything else, a missing folder too (a
+// name ending in "/" is always taken for one), is a usage error that says
+// so; fileOption names the option that takes any file name ("--png FILE").
 bool ResolveOutputPlace(const std::string& value, const std::string& extension, size_t inputCount,
                         const std::string& fileOption, OutputPlace* place, std::string* error);
 

@@ -63,8 +63,8 @@ const char kUsage[] =
     "                [--seconds N] [--screenshot FILE.png] [--help]\n";
 const char kOptions[] =
     "  --alarm HH:MM[:SS]  arm the alarm (24-hour); the alarm dialog shows it\n"
-    "  --sound FILE        the alarm's sound file instead of the beep\n"
-    "  --assets DIR        where clock_face.bmp and clock_digits.bmp are\n"
+    "  --sound FILE        the alarm's sound file instead of chime.wav (or the beep)\n"
+    "  --assets DIR        where clock_face.bmp, clock_digits.bmp and chime.wav are\n"
     "  --face FILE         a BMP, JPEG or Pi face of 240 x 240\n"
     "  --form N            0 standard, 1 circle, 2 pentagon, 3 hexagon, 4 octagon\n"
     "  --design D,A        digits 0 upper, 1 lower, 2 none; hands 0 on, 1 off\n"
@@ -392,6 +392,13 @@ int Run() {
       return 1;
     }
     if (SetAlarmSound(app.options.sound.c_str()) != kClockOk) return 1;
+  } else {
+    // The chime beside the pictures; the beep where there is none.
+    const std::string chime = assets + "\\chime.wav";
+    if (GetFileAttributesA(chime.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        SetAlarmSound(chime.c_str()) != kClockOk) {
+      return 1;
+    }
   }
   if (app.options.alarm) {
     // Armed in the clock and stored in the settings, so that the alarm

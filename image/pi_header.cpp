@@ -14,7 +14,6 @@ int32_t piDataStart = 0;
 
 namespace {
 constexpr uint32_t kProbeBufferBytes = kPiProbeBytes + 4;
-constexpr uint32_t kPrefixedSignature = 128;
 constexpr uint32_t kShortestPrefixedFile = 199;
 
 const uint8_t kPalette16[16][3] = {
@@ -57,10 +56,21 @@ void PiFillDefaultPalette16() {
   std::memset(piPalette[16], 0, sizeof piPalette - sizeof kPalette16);
 }
 
-// The visible comment runs from *start to *end, its 0x1A. A comment that
-// begins "DMY" hides the text up to a zero byte; the visible one follows
-// the next signature. n is at least kPiShortestFile.
-bool LocateComment(const uint8_t* bytes, uint32_t n, uint32_t base, uint32_t* start, uint32_t* end) {
+// Where the comment block of a header lies in the first n bytes (70 or more):
+// the comment from comment up to its 0x1A at commentEnd, then the zero byte
+// at zero that ends the block. False when there is no signature or the block
+// does not end within n.
+struct CommentBlock {
+  uint32_t comment, commentEnd, zero;
+};
+
+bool FindCommentBlock(const uint8_t* bytes, uint32_t n, CommentBlock* block) {
+  uint32_t base = 0;
+  if (!IsSignature(bytes)) {
+    if (n < kShortestPrefixedFile || !IsSignature(bytes + kPiPrefixedSignature)) return false;
+    base = kPiPrefixedSignature;
+  }
+
   uint32_t comment = base + 2;
   if (IsDummyBlockMark(bytes + base + 2)) {
     uint32_t zero = FindByte(bytes, base + 5, n - 5, 0);
@@ -72,30 +82,19 @@ bool LocateComment(const uint8_t* bytes, uint32_t n, uint32_t base, uint32_t* st
       }
     }
   }
-  *start = comment;
-  *end = FindByte(bytes, comment, n, kPiCommentEnd);
-  return *end != n;
-}
 
-// Where the signature is: 0, or behind the prefix; false when neither fits.
-bool SignatureBase(const uint8_t* bytes, uint32_t n, uint32_t* base) {
-  *base = 0;
-  if (IsSignature(bytes)) return true;
-  *base = kPrefixedSignature;
-  return n >= kShortestPrefixedFile && IsSignature(bytes + kPrefixedSignature);
+  uint32_t commentEnd = FindByte(bytes, comment, n, kPiCommentEnd);
+  if (commentEnd == n) return false;
+  uint32_t z = FindByte(bytes, commentEnd, n, 0);
+  if (z == n) return false;
+  *block = {comment, commentEnd, z};
+  return true;
 }
 }  // namespace
 
-bool PiFindComment(const uint8_t* bytes, uint32_t n, uint32_t* start, uint32_t* length) {
-  if (n > kPiProbeBytes) n = kPiProbeBytes;
-  uint32_t base = 0, end = 0;
-  if (n < kPiShortestFile || !SignatureBase(bytes, n, &base) || !LocateComment(bytes, n, base, start, &end)) return false;
-  *length = end - *start;
-  return true;
-}
-
 bool PiHasSignature(const uint8_t* bytes, uint32_t count) {
-  return (count >= 2 && IsSignature(bytes)) || (count >= kPrefixedSignature + 2 && IsSignature(bytes + kPrefixedSignature));
+  return (count >= 2 && IsSignature(bytes)) ||
+         (count >= kPiPrefixedSignature + 2 && IsSignature(bytes + kPiPrefixedSignature));
 }
 
 int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
@@ -105,13 +104,9 @@ int32_t PiParseHeader(const uint8_t* bytes, uint32_t n, int32_t* size) {
   if (n > kPiProbeBytes) n = kPiProbeBytes;
   if (n < kPiShortestFile) return kPiHeaderNotPi;
 
-  uint32_t base = 0;
-  if (!SignatureBase(bytes, n, &base)) return kPiHeaderNotPi;
-
-  uint32_t comment = 0, commentEnd = 0;
-  if (!LocateComment(bytes, n, base, &comment, &commentEnd)) return kPiHeaderNotPi;
-  uint32_t z = FindByte(bytes, commentEnd, n, 0);
-  if (z == n) return kPiHeaderNotPi;
+  CommentBlock block;
+  if (!FindCommentBlock(bytes, n, &block)) return kPiHeaderNotPi;
+  const uint32_t z = block.zero;
   if (z + 11 > n) return kPiHeaderNotPi;
   uint8_t mode = bytes[z + 1];
   uint8_t depth = bytes[z + 4];
@@ -168,4 +163,17 @@ int32_t PiReadHeader(const char* fileName, int32_t* size) {
   int32_t result = PiParseHeader(probe, n, size);
   PiRelease(probe);
   return result;
+}
+
+bool PiReadHeaderText(const uint8_t* bytes, uint32_t n, int32_t* size, PiHeaderText* text) {
+  if (PiParseHeader(bytes, n, size) != kPiHeaderOk) return false;
+  if (n > kPiProbeBytes) n = kPiProbeBytes;
+  CommentBlock block;
+  FindCommentBlock(bytes, n, &block);
+  text->comment = bytes + block.comment;
+  text->commentBytes = block.commentEnd - block.comment;
+  // The two bytes after the mode byte, and the four after the depth byte.
+  std::memcpy(text->aspect, bytes + block.zero + 2, sizeof text->aspect);
+  std::memcpy(text->writer, bytes + block.zero + 5, sizeof text->writer);
+  return true;
 }

@@ -20,6 +20,8 @@ constexpr uint32_t kPiShortestFile = 70;
 
 // The format's bytes, as the reader looks for them and the encoder writes them.
 inline constexpr uint8_t kPiSignature[2] = {'P', 'i'};
+// Where the signature may stand instead, after a 128-byte prefix of another system's.
+constexpr uint32_t kPiPrefixedSignature = 128;
 inline constexpr std::string_view kPiDummyBlockMark = "DMY";  // right after the signature
 constexpr uint8_t kPiCommentEnd = 0x1A;
 constexpr uint8_t kPiNoPaletteBit = 0x80;  // in the mode byte
@@ -79,11 +81,6 @@ extern int32_t piDataStart;
 // where PiParseHeader looks for it: at the start, or behind a 128-byte prefix.
 bool PiHasSignature(const uint8_t* bytes, uint32_t count);
 
-// Where the visible comment lies in bytes (count of them from the file's
-// start), by the rules PiParseHeader reads it with: from *start, *length
-// bytes, up to its 0x1A. False when there is none to find.
-bool PiFindComment(const uint8_t* bytes, uint32_t count, uint32_t* start, uint32_t* length);
-
 // Reads the header of fileName. size[0] and size[1] receive width and height
 // (both -1 when the read fails before they are known). On kPiHeaderOk
 // piColorCount, piPalette and piDataStart describe the file.
@@ -92,3 +89,16 @@ int32_t PiReadHeader(const char* fileName, int32_t* size);
 // Reads the header from bytes already in memory (count of them, at most
 // kPiProbeBytes are looked at); the same rules as PiReadHeader.
 int32_t PiParseHeader(const uint8_t* bytes, uint32_t count, int32_t* size);
+
+// What a header holds beside the loader's facts: the comment, and two fields
+// the loader does not examine.
+struct PiHeaderText {
+  const uint8_t* comment = nullptr;  // inside the bytes given, up to its 0x1A
+  uint32_t commentBytes = 0;
+  uint8_t aspect[2] = {};            // horizontal and vertical; 0, 0 when unset
+  uint8_t writer[4] = {};            // the writing program's or machine's code, e.g. "HLUX"
+};
+
+// PiParseHeader, and for a header it accepts (else false) the text and the
+// two fields besides.
+bool PiReadHeaderText(const uint8_t* bytes, uint32_t count, int32_t* size, PiHeaderText* text);

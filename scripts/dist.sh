@@ -33,7 +33,7 @@ diff <(resources "$BUILT") <(resources "$DIR/HORALUX.hpi") >/dev/null ||
 if "$OBJDUMP" -h "$DIR/HORALUX.hpi" | grep -q '\.debug_'; then fail "HORALUX.hpi still has debug sections"; fi
 for f in "$DIR"/*; do
   case "${f##*/}" in
-    HORALUX.hpi | clockapp.exe | README.txt | clock_face.* | clock_digits.bmp | docs) ;;
+    HORALUX.hpi | clockapp.exe | README.txt | clock_face.* | clock_digits.bmp | chime.wav | docs) ;;
     *) fail "unexpected in the release: ${f##*/}" ;;
   esac
 done

@@ -23,6 +23,10 @@ NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-de
              libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
 # Man pages, completions and the Debian package of the Linux tools.
 NATIVE_PKGS+=(help2man man-db bash-completion dpkg-dev lintian)
+# The Pi loader module for the desktop, and what its tests drive: the MIME
+# database, xdg-mime, gdk-pixbuf's thumbnailer and a viewer that loads through it.
+DESKTOP_PKGS=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libglib2.0-bin xdg-utils
+              gpicview libx11-dev)
 CROSS_PKGS=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
             mingw-w64-i686-dev nasm xvfb xauth x11-utils dpkg-dev wine wine32:i386
             fonts-wine)
@@ -63,7 +67,7 @@ have_source_entries() {
 install_packages() {
   local need_update=0
   local missing
-  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
+  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${DESKTOP_PKGS[@]}" "${CROSS_PKGS[@]}")"
   if [ -z "$missing" ] && have_source_entries && dpkg --print-foreign-architectures | grep -qx i386; then
     return
   fi
@@ -78,7 +82,7 @@ install_packages() {
     enable_source_packages || true
     need_update=1
   fi
-  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${CROSS_PKGS[@]}")"
+  missing="$(missing_packages "${NATIVE_PKGS[@]}" "${DESKTOP_PKGS[@]}" "${CROSS_PKGS[@]}")"
   if [ -n "$missing" ] || [ "$need_update" = 1 ]; then
     log "apt-get update"
     $SUDO apt-get update -qq || true

@@ -844,6 +844,7 @@ TEST_F(DecodeTool, CausesNameWhatTheFileReallyIs) {
       {"a JPEG behind other data", "behind.dat", behind, "", 1, "a JFIF stream starts at byte 3000: --offset -1 finds it"},
       {"found with --offset -1", "behind.dat", behind, "--offset -1", 0, "drawn whole"},
       {"one bit a pixel", "one.bmp", wide1Bit, "", 1, "its 8000 x 6 pixels of 1 bit do not fit in the"},
+      {"a negative width", "minus.bmp", BmpClaiming(-127, 6), "", 1, "a width of -127; a BMP's width is above 0"},
   };
   for (const auto& c : cases) {
     RunResult r = Run(Write(c.file, c.bytes) + " --png " + Path("out.png") + " " + c.args);

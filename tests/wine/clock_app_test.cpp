@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -429,6 +432,28 @@ TEST(ClockApp, HelpListsTheOptionsAndStartsNothing) {
   }
 }
 
+// The read-me of the release folder (made by the win32 build) names each
+// option the app knows.
+TEST(ClockApp, ReleaseReadmeNamesEveryOptionOfItsHelp) {
+  const char* release = std::getenv("HORALUX_RELEASE_DIR");
+  ASSERT_TRUE(release && *release) << "HORALUX_RELEASE_DIR is not set";
+  std::ifstream in(std::string("Z:") + release + "/README.txt");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t clock = readme.find("The clock\n");
+  ASSERT_NE(clock, std::string::npos) << "no section on the clock in README.txt";
+  const auto optionsIn = [](const std::string& text) {
+    static const std::regex option(R"(--[a-z]+)");
+    std::set<std::string> options;
+    for (std::sregex_iterator it(text.begin(), text.end(), option), end; it != end; ++it) {
+      options.insert(it->str());
+    }
+    return options;
+  };
+  const AppRun help = RunApp("--help");
+  EXPECT_GE(optionsIn(help.output).size(), 10u) << help.output;
+  EXPECT_EQ(optionsIn(readme.substr(clock)), optionsIn(help.output));
+}
+
 TEST(ClockApp, StartsWithEachWindowForm) {
   for (int form = 0; form <= 4; ++form) {
     SCOPED_TRACE("form " + std::to_string(form));
@@ -842,6 +867,46 @@ TEST(ClockApp, AlarmDialogShowsTheAlarmGivenAtStart) {
       const bool checked = radio == c.halfDay || radio == c.onOff;
       EXPECT_EQ(IsDlgButtonChecked(dialog, radio), checked ? BST_CHECKED : BST_UNCHECKED) << radio;
     }
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    for (int i = 0; i < 250 && IsWindow(dialog); ++i) Sleep(20);
+    AppProcess::Close(window);
+    EXPECT_EQ(app.Wait().exitCode, 0u);
+  }
+}
+
+TEST(ClockApp, AlarmSoundIsTheChimeBesideThePicturesUnlessGiven) {
+  constexpr int kFileNameBox = 1148;  // the open-file dialog's name
+  TempDir noChime;  // the pictures without the chime: the alarm beeps
+  for (const char* picture : {"clock_face.bmp", "clock_digits.bmp"}) {
+    ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + picture).c_str(), noChime.PathOf(picture).c_str(), FALSE));
+  }
+  TempDir sounds;
+  const std::string bell = sounds.Write("bell.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});
+  const struct {
+    std::string arguments;
+    const char* startsOn;  // the sound in force, as the Alarm Sound dialog shows it
+  } cases[] = {
+      {"", "chime.wav"},
+      {"--sound \"" + bell + "\"", "bell.wav"},
+      {"--assets \"" + noChime.path() + "\"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    AppProcess app("--seconds 20 " + c.arguments);
+    HWND window = app.Window();
+    ASSERT_TRUE(window) << app.Wait().output;
+    POINT at{60, 60};
+    HWND menu = RightClickMenu(window, &at);
+    ASSERT_TRUE(menu) << "no menu";
+    PostKeys(menu, {VK_DOWN, VK_DOWN, VK_RETURN});  // Alarm Sound...
+    HWND dialog = ShownDialog(window, kFileNameBox);
+    ASSERT_TRUE(dialog) << "no open-file dialog";
+    // Sent, not GetWindowText: that reads no control of another process.
+    char name[MAX_PATH] = {};
+    SendMessageTimeoutA(GetDlgItem(dialog, kFileNameBox), WM_GETTEXT, sizeof name,
+                        reinterpret_cast<LPARAM>(name), SMTO_ABORTIFHUNG, 5000, nullptr);
+    const std::string startsOn = name;
+    EXPECT_EQ(startsOn, c.startsOn);
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     for (int i = 0; i < 250 && IsWindow(dialog); ++i) Sleep(20);
     AppProcess::Close(window);

@@ -1,0 +1,10 @@
+# The loader module's entry points, and the Pi corpus for seeds.
+if(TARGET horalux_pixbuf_loader)
+  target_link_libraries(${FUZZ_TARGET} PRIVATE horalux_pixbuf_loader)
+  add_executable(seeds_pixbuf_loader ${CMAKE_CURRENT_SOURCE_DIR}/pi_seeds.cpp)
+  horalux_compile_options(seeds_pixbuf_loader)
+  target_link_libraries(seeds_pixbuf_loader PRIVATE horalux_portable horalux_fixtures)
+  target_link_options(seeds_pixbuf_loader PRIVATE -fsanitize=address,undefined)
+else()
+  target_compile_definitions(${FUZZ_TARGET} PRIVATE HORALUX_NO_PIXBUF_LOADER)
+endif()
