@@ -12,7 +12,6 @@
 #include <jpeglib.h>
 
 #include "image/bmp_decode.h"
-#include "image/bmp_layout.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
@@ -195,43 +194,21 @@ HeaderFacts JpegFacts(const std::string& path, int32_t offset) {
 // --- BMP and Pi headers ---------------------------------------------------------
 HeaderFacts BmpFacts(const std::string& path) {
   HeaderFacts facts;
-  std::vector<uint8_t> b = FirstBytes(path, kBmpHeaderBytes);
-  facts.refused = true;
-  if (b.size() < kBmpHeaderBytes) {
-    facts.cause = "only " + std::to_string(b.size()) + " bytes; the loader needs 58 for the headers";
-    facts.causeStatus = kBmpTooShort;
-    return facts;
-  }
-  if (!BmpHasSignature(b.data())) return facts;
-  const BmpHeader header = BmpReadHeader(b.data());
-  facts.causeStatus = kBmpBadLayout;
-  if (header.biSize < kBmpMinInfoBytes) {
-    facts.cause = "a BMP with a " + std::to_string(header.biSize) + "-byte info header" +
-                  (header.biSize == 12 ? " (OS/2 1.x)" : "") +
-                  "; the loader reads only Windows headers of 40 bytes or more";
-    return facts;
-  }
+  // The loader's own checks decide, before it draws, whether it refuses the
+  // file on any screen, and say why.
+  const BmpVerdict verdict = BmpJudgeHeaders(path.c_str(), false);
+  facts.refused = verdict.status != kBmpLoaded;
+  facts.causeStatus = verdict.status;
+  facts.cause = verdict.cause;
+  if (!verdict.headerRead) return facts;
   // A negative height stores the rows top-down.
-  const int32_t width = header.biWidth, height = header.biHeight;
+  const int32_t width = verdict.header.biWidth, height = verdict.header.biHeight;
   facts.width = width;
   facts.height = height == INT32_MIN ? INT32_MAX : height < 0 ? -height : height;
   facts.sizeKnown = facts.width > 0 && facts.height > 0;
-  // The loader checks the layout against the size field before it draws:
-  // a picture that cannot fit is refused on any screen, so none is made.
-  BmpLayout layout;
-  if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
-  if (!BmpFitLayout(header, header.bfSize, &layout)) {
-    facts.cause = height < 0 ? "a top-down BMP (negative height); the loader reads only bottom-up files"
-                             : "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
-                                   std::to_string(header.biBitCount) + " bits do not fit in the " +
-                                   std::to_string(header.bfSize) + " bytes its size field gives";
-    return facts;
-  }
-  facts.refused = false;
-  if (!facts.sizeKnown) {
+  if (!facts.refused && !facts.sizeKnown) {
     // Accepted, and no row to draw.
     facts.drawsNothing = true;
-    facts.causeStatus = kBmpLoaded;
     facts.cause = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   }
   return facts;

@@ -7,8 +7,10 @@
 // install callback (the DLL's glue passes SetScreenPalette; a tool may
 // record it). Not reentrant: one module-wide file handle serves every read.
 #include <cstdint>
+#include <string>
 
 #include "core/pixel_view.h"
+#include "image/bmp_layout.h"
 
 // Statuses of BmpLoadFile (and _BmpLoad@16).
 constexpr int32_t kBmpLoaded = 0;
@@ -67,6 +69,20 @@ int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelVie
 // Reads the header facts into facts[0..6] (only facts[4] on
 // kBmpInfoSizeTooSmall, none on the other failures). Returns a kBmpInfo... status.
 int32_t BmpReadInfo(const char* path, int32_t facts[kBmpInfoFacts]);
+
+// What the loader's checks make of the file at path before anything is
+// drawn: the status BmpLoadFile gives as far as the headers decide it
+// (kBmpLoaded when they pass; a short file or a failing allocation shows
+// only in the load), and a sentence naming the real cause with the file's
+// own numbers (empty when the headers pass). Reads the file, as the loader
+// would, up to its masks; for tools' messages.
+struct BmpVerdict {
+  int32_t status = kBmpLoaded;
+  std::string cause;
+  bool headerRead = false;  // "BM" and 58 bytes: header holds the file's fields
+  BmpHeader header;
+};
+BmpVerdict BmpJudgeHeaders(const char* path, bool paletteScreen);
 
 // A sentence for a status of either function, for people.
 const char* BmpLoadStatusText(int32_t status);

@@ -185,6 +185,7 @@ TEST(BmpFitLayout, ChecksExactlyWithoutWrapping) {
       {"negative width hides the table", -100, 2, 8, 0, 40, 700, false},
       {"negative width, table inside", -100, 2, 8, 0, 40, 14 + 40 + 1024, true},
       {"buffer shorter than the file header", 1, 1, 24, 0, 40, 10, false},
+      {"top-down, sum positive", 1, -2, 8, 0, 40, 14 + 40 + 1024, false},
   };
   for (const Case& c : cases) {
     BmpHeader header;
@@ -214,6 +215,58 @@ TEST(BmpFitLayout, PlacesMasksTableAndPixelsAfterTheInfoHeader) {
   ASSERT_TRUE(BmpFitLayout(header, 1000, &layout));
   EXPECT_EQ(layout.maskOffset, 14u + 108);
   EXPECT_EQ(layout.pixelOffset, 14u + 108 + 12);
+}
+
+TEST(BmpFitLayout, PixelsStartAtOffBitsWhenItIsPlausible) {
+  // 4 x 2 pixels of 8 bits (rows of 4 bytes) in a 2000-byte file; the table
+  // starts at 54, a full one ends at 1078.
+  struct Case {
+    const char* what;
+    uint32_t offBits, colorsUsed;
+    uint32_t pixelOffset, tableEntries;
+  } cases[] = {
+      {"at the end of a full table", 1078, 0, 1078, 256},
+      {"after a gap", 1500, 0, 1500, 256},
+      {"the last place the rows fit", 1992, 0, 1992, 256},
+      {"rows would end past the file", 1993, 0, 1078, 256},
+      {"past the file", 5000, 0, 1078, 256},
+      {"inside the full table", 1000, 0, 1078, 256},
+      {"after a declared table of 17", 54 + 68, 17, 54 + 68, 17},
+      {"one byte into a declared table of 17", 54 + 67, 17, 1078, 256},
+      {"unaligned, after a declared table of 17", 54 + 70, 17, 54 + 70, 17},
+      {"declared table of 17, full one present", 1078, 17, 1078, 256},
+      {"biClrUsed above 2^D", 54 + 68, 300, 1078, 256},
+      {"inside the headers", 20, 1, 1078, 256},
+  };
+  for (const Case& c : cases) {
+    BmpHeader header;
+    header.biWidth = 4;
+    header.biHeight = 2;
+    header.biBitCount = 8;
+    header.biSize = 40;
+    header.bfOffBits = c.offBits;
+    header.biClrUsed = c.colorsUsed;
+    BmpLayout layout;
+    ASSERT_TRUE(BmpFitLayout(header, 2000, &layout)) << c.what;
+    EXPECT_EQ(layout.pixelOffset, c.pixelOffset) << c.what;
+    EXPECT_EQ(layout.tableEntries, c.tableEntries) << c.what;
+  }
+  // Above 8 bits no table is declared: any offset from the end of the
+  // headers (or masks) on is taken.
+  BmpHeader header;
+  header.biWidth = 4;
+  header.biHeight = 2;
+  header.biBitCount = 24;
+  header.biSize = 40;
+  header.bfOffBits = 54 + 1024;
+  BmpLayout layout;
+  ASSERT_TRUE(BmpFitLayout(header, 2000, &layout));
+  EXPECT_EQ(layout.pixelOffset, 54u + 1024);
+  EXPECT_EQ(layout.tableEntries, 0u);
+  header.biCompression = kBmpBitFields;
+  header.bfOffBits = 54 + 8;  // inside the masks
+  ASSERT_TRUE(BmpFitLayout(header, 2000, &layout));
+  EXPECT_EQ(layout.pixelOffset, 54u + 12);
 }
 
 // ------------------------------------------------------------ depths and screens
@@ -282,6 +335,36 @@ TEST(BmpLoad, SixteenBitWordsExpandAsDocumented) {
   }
 }
 
+TEST(BmpLoad, LayoutsOfFilesInUse) {
+  for (const BmpLayoutCase& c : BmpLayoutCases()) {
+    const BmpImage image = BmpLayoutImage(c);
+    const std::vector<uint8_t> bytes = BmpLayoutFile(c);
+    for (bool paletteScreen : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (paletteScreen ? " on a palette screen" : " on full colour"));
+      SimScreen screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      const int32_t want = paletteScreen && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      const int32_t status = Load(bytes, screen, palette);
+      ASSERT_EQ(status, want) << Describe(status);
+      if (status != kBmpLoaded) {
+        EXPECT_TRUE(screen.AllUntouched());
+        EXPECT_EQ(palette.calls, 0);
+        continue;
+      }
+      ExpectImage(image, screen);
+      EXPECT_TRUE(screen.Untouched(9, 0)) << "right of the image";
+      EXPECT_TRUE(screen.GuardsIntact());
+      if (paletteScreen) {
+        const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
+        EXPECT_EQ(palette.count, 1 << c.depth);
+        EXPECT_EQ(palette.rgb, rgb);
+        EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + rgb.size()), rgb);
+        EXPECT_EQ(palette.buffer[rgb.size()], kPaletteFill) << "nothing past 3 x 2^D bytes";
+      }
+    }
+  }
+}
+
 TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
   for (const BmpMaskCase& c : BmpMaskCases()) {
     const BmpImage image = BmpMaskImage(c);
@@ -330,16 +413,6 @@ TEST(BmpLoad, EightBitTableHas256EntriesWhateverColorsUsedSays) {
   EXPECT_EQ(palette.count, 256);
 }
 
-TEST(BmpLoad, PixelPositionIsComputedNotTakenFromOffBits) {
-  BmpImage image = BmpPattern(6, 3, 24);
-  std::vector<uint8_t> bytes = WriteBmp(image);
-  PutLe32(bytes, kBmpAtOffBits, 0);
-  SimScreen screen(6, 3, false);
-  PaletteLog palette;
-  ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
-  ExpectImage(image, screen);
-}
-
 TEST(BmpLoad, LargerInfoHeaderMovesTableAndPixels) {
   BmpImage image = BmpPattern(5, 2, 4);
   image.infoSize = 124;
@@ -364,6 +437,74 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
       EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << c.what;
     }
   }
+}
+
+// ------------------------------------------------------------ causes for tools
+
+BmpVerdict Judge(const std::vector<uint8_t>& bytes, bool paletteScreen) {
+  TempFile file(bytes);
+  return BmpJudgeHeaders(file.path(), paletteScreen);
+}
+
+TEST(BmpJudgeHeaders, NamesTheRealCauseOfEachRefusal) {
+  for (const BmpRefusalCase& c : BmpRefusalCases()) {
+    const BmpVerdict verdict = Judge(BmpRefusalFile(c), false);
+    EXPECT_EQ(verdict.status, c.status) << c.what;
+    EXPECT_NE(verdict.cause.find(c.cause), std::string::npos) << c.what << ": " << verdict.cause;
+  }
+}
+
+TEST(BmpJudgeHeaders, AgreesWithTheLoadOnEveryKindOfFile) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const BmpRefusalCase& c : BmpRefusalCases()) files.push_back({c.what, BmpRefusalFile(c)});
+  for (const BmpLayoutCase& c : BmpLayoutCases()) files.push_back({c.what, BmpLayoutFile(c)});
+  for (const BmpMaskCase& c : BmpMaskCases()) files.push_back({"masks", WriteBmp(BmpMaskImage(c))});
+  for (const BmpDepthCase& c : BmpDepthCases()) files.push_back({"depth", WriteBmp(BmpPattern(3, 2, c.depth))});
+  for (const auto& [what, bytes] : files) {
+    for (bool paletteScreen : {false, true}) {
+      SimScreen screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      const BmpVerdict verdict = Judge(bytes, paletteScreen);
+      EXPECT_EQ(verdict.status, Load(bytes, screen, palette)) << what << ", palette screen " << paletteScreen;
+      EXPECT_EQ(verdict.cause.empty(), verdict.status == kBmpLoaded) << what << ": " << verdict.cause;
+    }
+  }
+}
+
+TEST(BmpJudgeHeaders, NamesMasksColoursAndScreenKind) {
+  struct Case {
+    const char* what;
+    BmpImage image;
+    bool paletteScreen;
+    int32_t status;
+    const char* cause;
+  };
+  BmpImage withColours = BmpMaskImage(BmpMaskCases()[0]);
+  withColours.colorsUsed = 3;
+  // Masks past the first 1024 bytes are read for the judgement too.
+  BmpImage farMasks = BmpMaskImage({16, 0xF00, 0xF0, 0xF, kBmpBadLayout});
+  farMasks.infoSize = 2000;
+  const Case cases[] = {
+      {"masks", BmpMaskImage({16, 0xF00, 0xF0, 0xF, kBmpBadLayout}), false, kBmpBadLayout,
+       "bit-field masks (red 0xF00, green 0xF0, blue 0xF) are not ones the loader reads"},
+      {"masks past 1024 bytes", farMasks, false, kBmpBadLayout, "(red 0xF00, green 0xF0, blue 0xF)"},
+      {"bit fields with colours", withColours, false, kBmpBadCompression,
+       "a bit-field BMP that also declares 3 colours"},
+      {"24 bits on a palette screen", BmpPattern(3, 2, 24), true, kBmpNeedsFullColour,
+       "a 24-bit BMP; a palette screen takes only files of 8 bits or fewer"},
+  };
+  for (const Case& c : cases) {
+    const BmpVerdict verdict = Judge(WriteBmp(c.image), c.paletteScreen);
+    EXPECT_EQ(verdict.status, c.status) << c.what;
+    EXPECT_NE(verdict.cause.find(c.cause), std::string::npos) << c.what << ": " << verdict.cause;
+  }
+  const BmpVerdict missing = BmpJudgeHeaders("/tmp/horalux-no-such-file.bmp", false);
+  EXPECT_EQ(missing.status, kBmpCannotOpen);
+  EXPECT_FALSE(missing.headerRead);
+  const BmpVerdict good = Judge(WriteBmp(BmpPattern(5, 3, 8)), true);
+  EXPECT_TRUE(good.headerRead);
+  EXPECT_EQ(good.header.biWidth, 5);
+  EXPECT_EQ(good.cause, "");
 }
 
 TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
@@ -415,19 +556,19 @@ TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
   }
 }
 
-TEST(BmpLoad, TopDownFilesAreNotDrawn) {
-  // A full-colour top-down file fails the layout check; a small one with a
-  // table can pass it, and then draws nothing.
-  const BmpImage wide = BmpPattern(9, -6, 24);
-  SimScreen screen(12, 8, false);
-  PaletteLog palette;
-  EXPECT_EQ(Load(WriteBmp(wide), screen, palette), kBmpBadLayout);
-  EXPECT_TRUE(screen.AllUntouched());
-  const BmpImage indexed = BmpPattern(9, -6, 8);
-  SimScreen paletteScreen(12, 8, true);
-  EXPECT_EQ(Load(WriteBmp(indexed), paletteScreen, palette), kBmpLoaded);
-  EXPECT_TRUE(paletteScreen.AllUntouched());
-  EXPECT_EQ(palette.count, 256);
+TEST(BmpLoad, TopDownFilesAreRefused) {
+  // Whatever the sum of the layout: a small top-down file with a table
+  // fits its size, and is refused all the same rather than drawing nothing.
+  for (uint16_t depth : {8, 24}) {
+    for (bool paletteScreen : {false, true}) {
+      if (paletteScreen && depth > 8) continue;
+      SimScreen screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      EXPECT_EQ(Load(WriteBmp(BmpPattern(9, -6, depth)), screen, palette), kBmpBadLayout) << depth;
+      EXPECT_TRUE(screen.AllUntouched()) << depth;
+      EXPECT_EQ(palette.calls, 0) << depth;
+    }
+  }
 }
 
 TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {

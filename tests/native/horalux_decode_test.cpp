@@ -329,6 +329,15 @@ std::string UnwritableFolder(const std::string& own) {
   return "";
 }
 
+// An 8-bit BMP with a 17-entry table, as Pillow writes one.
+std::vector<uint8_t> ShortTableBmp() {
+  BmpImage image = BmpPattern(9, 6, 8, 2);
+  image.tableEntries = 17;
+  image.colorsUsed = 17;
+  for (uint32_t& v : image.pixels) v %= 17;
+  return WriteBmp(image);
+}
+
 TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
   const std::vector<uint8_t> good = WriteBmp(BmpPattern(13, 7, 24, 1));
   const struct {
@@ -355,6 +364,10 @@ TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
        {"nothing drawn", "12-byte info header (OS/2", "(status -259: "}, false},
       {"top-down BMP", "down.bmp", WriteBmp(BmpPattern(8, -6, 24, 3)), "", 1,
        {"nothing drawn", "top-down BMP", "(status -259: "}, false},
+      {"BMP with a 17-entry table", "short.bmp", ShortTableBmp(), "", 0, {"drawn whole on 9 x 6"}, true},
+      {"BMP whose size field claims 3 GB", "big.bmp", BmpWithField(kBmpAtFileSize, 3000000000u, false), "", 1,
+       {"nothing drawn", "size field claims 3000000000 bytes (2861 MiB), more than the 256 MiB", "(status -16: "},
+       false},
       {"CMYK JPEG", "cmyk.jpg", JpegOf(JpegKind::kCmyk), "", 1,
        {"nothing drawn", "CMYK", "(status 0: "}, false},
       {"JPEG on a palette screen", "pal.jpg", JpegOf(JpegKind::kBaseline), "--palette", 1,

@@ -156,6 +156,42 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   }
 }
 
+TEST(BmpLoad, LayoutsOfFilesInUse) {
+  for (const BmpLayoutCase& c : BmpLayoutCases()) {
+    const BmpImage image = BmpLayoutImage(c);
+    const std::vector<uint8_t> bytes = BmpLayoutFile(c);
+    for (bool palette : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (palette ? " on a palette screen" : " on full colour"));
+      TestScreen screen(HiddenScreen(12, 8, palette));
+      if (palette) {
+        screen.FillIndex(200);
+      } else {
+        screen.Fill(1, 2, 3);
+      }
+      const std::vector<uint8_t> before = screen.Bytes();
+      const Loaded loaded = LoadInto(screen, bytes);
+      ASSERT_EQ(loaded.status, palette && c.depth > 8 ? kBmpNeedsFullColour : c.status);
+      if (loaded.status != kBmpLoaded) {
+        EXPECT_EQ(screen.Bytes(), before);
+        EXPECT_EQ(screen.record()->palette, nullptr);
+        continue;
+      }
+      ExpectImage(screen, image);
+      if (!palette) continue;
+      const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
+      EXPECT_EQ(std::vector<uint8_t>(loaded.paletteBuffer.begin(), loaded.paletteBuffer.begin() + rgb.size()), rgb);
+      EXPECT_EQ(loaded.paletteBuffer[rgb.size()], kPaletteFill) << "nothing past 3 x 2^D bytes";
+      const std::vector<RGBQUAD> dib = DibColourTable(screen);
+      const int entries = 1 << c.depth;
+      for (int i = 0; i < entries; ++i) {
+        const uint32_t want = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(RgbOf(dib[i]), want) << "DIB colour table entry " << i;
+      }
+      EXPECT_EQ(screen.record()->paletteCount, entries);
+    }
+  }
+}
+
 TEST(BmpLoad, BitFieldFilesAndTheirMasks) {
   for (const BmpMaskCase& c : BmpMaskCases()) {
     const BmpImage image = BmpMaskImage(c);
