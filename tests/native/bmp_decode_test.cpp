@@ -345,7 +345,8 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
       PaletteLog palette;
       const int32_t want = paletteScreen && c.depth > 8 ? kBmpNeedsFullColour : c.status;
       const int32_t status = Load(bytes, screen, palette);
-      ASSERT_EQ(status, want) << Describe(status);
+      EXPECT_EQ(status, want) << Describe(status);
+      if (status != want) continue;
       if (status != kBmpLoaded) {
         EXPECT_TRUE(screen.AllUntouched());
         EXPECT_EQ(palette.calls, 0);

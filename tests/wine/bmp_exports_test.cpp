@@ -170,7 +170,9 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
       }
       const std::vector<uint8_t> before = screen.Bytes();
       const Loaded loaded = LoadInto(screen, bytes);
-      ASSERT_EQ(loaded.status, palette && c.depth > 8 ? kBmpNeedsFullColour : c.status);
+      const int32_t want = palette && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      EXPECT_EQ(loaded.status, want);
+      if (loaded.status != want) continue;
       if (loaded.status != kBmpLoaded) {
         EXPECT_EQ(screen.Bytes(), before);
         EXPECT_EQ(screen.record()->palette, nullptr);
@@ -184,8 +186,8 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
       const std::vector<RGBQUAD> dib = DibColourTable(screen);
       const int entries = 1 << c.depth;
       for (int i = 0; i < entries; ++i) {
-        const uint32_t want = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
-        ASSERT_EQ(RgbOf(dib[i]), want) << "DIB colour table entry " << i;
+        const uint32_t colour = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(RgbOf(dib[i]), colour) << "DIB colour table entry " << i;
       }
       EXPECT_EQ(screen.record()->paletteCount, entries);
     }
