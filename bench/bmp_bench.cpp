@@ -52,8 +52,7 @@ void BM_DecodeIntoFullColour(benchmark::State& state) {
   const std::vector<uint8_t>& file = File(depth);
   View target;
   for (auto _ : state) {
-    if (BmpDrawFileImage(file.data(), static_cast<uint32_t>(file.size()), target.view, nullptr, nullptr,
-                         nullptr) != kBmpLoaded) {
+    if (BmpDrawFileImage(file.data(), static_cast<uint32_t>(file.size()), target.view).status != kBmpLoaded) {
       state.SkipWithError("decode failed");
       break;
     }
@@ -72,7 +71,7 @@ void BM_LoadFileIntoFullColour(benchmark::State& state) {
   }
   View target;
   for (auto _ : state) {
-    if (BmpLoadFile(path.c_str(), target.view, nullptr, nullptr, nullptr) != kBmpLoaded) {
+    if (BmpLoadFile(path.c_str(), target.view).status != kBmpLoaded) {
       state.SkipWithError("load failed");
       break;
     }

@@ -348,9 +348,16 @@ LoadResult LoadPicture(PictureFormat format, const std::string& path, const Load
   LoadResult result;
   PixelView view = ViewOfSimScreen(screen);
   switch (format) {
-    case PictureFormat::kBmp:
-      result.status = BmpLoadFile(path.c_str(), view, screen->paletteBuffer, RecordPalette, screen);
+    case PictureFormat::kBmp: {
+      // The loader returns the colours; the caller's buffer and the screen get them.
+      const BmpResult bmp = BmpLoadFile(path.c_str(), view);
+      result.status = bmp.status;
+      if (bmp.paletteCount > 0) {
+        std::memcpy(screen->paletteBuffer, bmp.palette, 3 * static_cast<size_t>(bmp.paletteCount));
+        RecordPalette(screen, bmp.paletteCount, bmp.palette);
+      }
       break;
+    }
     case PictureFormat::kJpeg:
       result.status = LoadJpegCatchingWarnings(view, path, args, &result.warning);
       break;

@@ -14,7 +14,6 @@ namespace {
 FileHandle bmpFile;
 
 constexpr uint32_t kStartBytes = 1024;
-constexpr int32_t kPaletteBytes = 768;
 
 // Opens the file, makes one read request of count bytes and closes it.
 // False when it cannot be opened; *got is what the read delivered.
@@ -169,13 +168,19 @@ Fault CheckHeaders(const uint8_t* file, uint32_t fileBytes, bool paletteMode, Bm
 }
 }  // namespace
 
-int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target,
-                         uint8_t* paletteBuffer, BmpPaletteInstall install, void* context) {
-  if (fileBytes < kBmpHeaderBytes) return kBmpTooShort;
+BmpResult BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target) {
+  BmpResult result;
+  if (fileBytes < kBmpHeaderBytes) {
+    result.status = kBmpTooShort;
+    return result;
+  }
   BmpHeader header;
   BmpLayout layout;
   const Fault fault = CheckHeaders(file, fileBytes, target.paletteMode != 0, &header, &layout);
-  if (fault != Fault::kNone) return StatusOf(fault);
+  if (fault != Fault::kNone) {
+    result.status = StatusOf(fault);
+    return result;
+  }
   const uint16_t depth = header.biBitCount;
   const bool bitFields = header.biCompression == kBmpBitFields;
 
@@ -189,18 +194,15 @@ int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelVie
   const uint32_t entries = layout.tableEntries;
   const uint8_t* table = file + layout.tableOffset;
   if (target.paletteMode) {
-    uint8_t scratch[kPaletteBytes];
-    uint8_t* rgb = paletteBuffer ? paletteBuffer : scratch;
-    const uint32_t count = BmpTableEntries(depth);
-    std::memset(rgb, 0, 3 * size_t{count});
+    uint8_t* rgb = result.palette;
     for (uint32_t i = 0; i < entries; ++i) {
       rgb[3 * i] = table[4 * i + 2];
       rgb[3 * i + 1] = table[4 * i + 1];
       rgb[3 * i + 2] = table[4 * i];
     }
-    if (install) install(context, static_cast<int32_t>(count), rgb);
+    result.paletteCount = static_cast<int32_t>(BmpTableEntries(depth));
   }
-  if (w <= 0 || h <= 0) return kBmpLoaded;
+  if (w <= 0 || h <= 0) return result;
 
   // Here width and height are positive, so is rowBytes, and every row read
   // lies inside the layout that BmpFitLayout checked.
@@ -222,7 +224,7 @@ int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelVie
       ColourRow(source, src, dst, w);
     }
   }
-  return kBmpLoaded;
+  return result;
 }
 
 namespace {
@@ -238,30 +240,34 @@ Fault CheckStart(const uint8_t* start, uint32_t got) {
 }
 }  // namespace
 
-int32_t BmpLoadFile(const char* path, const PixelView& target, uint8_t* paletteBuffer,
-                    BmpPaletteInstall install, void* context) {
+BmpResult BmpLoadFile(const char* path, const PixelView& target) {
+  BmpResult result;
   uint8_t start[kStartBytes];
   uint32_t got = 0;
-  if (!ReadFileOnce(path, start, kStartBytes, &got)) return kBmpCannotOpen;
-  const Fault fault = CheckStart(start, got);
-  if (fault != Fault::kNone) return StatusOf(fault);
+  const Fault fault = ReadFileOnce(path, start, kStartBytes, &got) ? CheckStart(start, got) : Fault::kCannotOpen;
+  if (fault != Fault::kNone) {
+    result.status = StatusOf(fault);
+    return result;
+  }
   const uint32_t bfSize = BmpGet32(start + 2);
   // Cleared first: what a short read leaves undelivered reads as zeros.
   auto* buffer = static_cast<uint8_t*>(std::calloc(bfSize, 1));
-  if (!buffer) return kBmpNoMemory;
-  int32_t status;
+  if (!buffer) {
+    result.status = kBmpNoMemory;
+    return result;
+  }
   if (!ReadFileOnce(path, buffer, bfSize, &got)) {
-    status = kBmpCannotOpen;
+    result.status = kBmpCannotOpen;
   } else if (got < kBmpHeaderBytes) {
-    status = kBmpTooShort;  // the headers themselves are missing: refuse, draw nothing
+    result.status = kBmpTooShort;  // the headers themselves are missing: refuse, draw nothing
   } else {
     // The layout is checked against the buffer actually allocated, not the
     // bfSize of the second read, which may differ if the file changed.
-    status = BmpDrawFileImage(buffer, bfSize, target, paletteBuffer, install, context);
-    if (status == kBmpLoaded && got < bfSize) status = kBmpDrawnShort;
+    result = BmpDrawFileImage(buffer, bfSize, target);
+    if (result.status == kBmpLoaded && got < bfSize) result.status = kBmpDrawnShort;
   }
   std::free(buffer);
-  return status;
+  return result;
 }
 
 namespace {

@@ -17,7 +17,6 @@
 
 namespace {
 constexpr uint8_t kScreenFill = 0xA5;
-constexpr uint8_t kPaletteFill = 0x5A;
 constexpr size_t kGuard = 64;
 
 // A screen as the host lays it out (rows bottom-up, 4-byte padded), with
@@ -65,20 +64,20 @@ class SimScreen {
   std::vector<uint8_t> memory_;
 };
 
-// The palette install callback's record, and the caller's palette buffer
-// with room to spare so a write past 3 x 2^D bytes shows.
+// The palette a load returned: the colours the export would install.
 struct PaletteLog {
-  int calls = 0;
+  int calls = 0;  // loads that returned a palette
   int32_t count = 0;
   std::vector<uint8_t> rgb;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(1024, kPaletteFill);
 };
 
-void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
-  auto* log = static_cast<PaletteLog*>(context);
-  ++log->calls;
-  log->count = count;
-  log->rgb.assign(rgb, rgb + 3 * count);
+int32_t Record(const BmpResult& result, PaletteLog& log) {
+  if (result.paletteCount > 0) {
+    ++log.calls;
+    log.count = result.paletteCount;
+    log.rgb.assign(result.palette, result.palette + 3 * result.paletteCount);
+  }
+  return result.status;
 }
 
 class TempFile {
@@ -103,7 +102,7 @@ class TempFile {
 
 int32_t Load(const std::vector<uint8_t>& bytes, SimScreen& screen, PaletteLog& palette) {
   TempFile file(bytes);
-  return BmpLoadFile(file.path(), screen.view(), palette.buffer.data(), RecordPalette, &palette);
+  return Record(BmpLoadFile(file.path(), screen.view()), palette);
 }
 
 std::string Describe(int32_t status) {
@@ -282,7 +281,6 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
     if (status != kBmpLoaded) {
       EXPECT_TRUE(screen.AllUntouched());
       EXPECT_EQ(palette.calls, 0);
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill));
       continue;
     }
     ExpectImage(image, screen);
@@ -293,12 +291,8 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
       EXPECT_EQ(palette.calls, 1);
       EXPECT_EQ(palette.count, 1 << c.depth);
       EXPECT_EQ(palette.rgb, RgbTriples(image));
-      const size_t used = 3u << c.depth;
-      EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + used), RgbTriples(image));
-      EXPECT_EQ(palette.buffer[used], kPaletteFill) << "nothing past 3 x 2^D bytes";
     } else {
-      EXPECT_EQ(palette.calls, 0);
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << "buffer untouched";
+      EXPECT_EQ(palette.calls, 0) << "no palette for a full-colour screen";
     }
   }
 }
@@ -359,8 +353,6 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
         const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
         EXPECT_EQ(palette.count, 1 << c.depth);
         EXPECT_EQ(palette.rgb, rgb);
-        EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + rgb.size()), rgb);
-        EXPECT_EQ(palette.buffer[rgb.size()], kPaletteFill) << "nothing past 3 x 2^D bytes";
       }
     }
   }
@@ -435,7 +427,6 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
       EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
       EXPECT_TRUE(screen.AllUntouched()) << c.what;
       EXPECT_EQ(palette.calls, 0) << c.what;
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << c.what;
     }
   }
 }
@@ -588,10 +579,9 @@ TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {
 TEST(BmpLoad, MissingFileCannotBeOpened) {
   SimScreen screen(4, 4, false);
   PaletteLog palette;
-  EXPECT_EQ(BmpLoadFile("/tmp/horalux-no-such-file.bmp", screen.view(), palette.buffer.data(), RecordPalette,
-                        &palette),
-            kBmpCannotOpen);
-  EXPECT_EQ(BmpLoadFile(nullptr, screen.view(), palette.buffer.data(), RecordPalette, &palette), kBmpCannotOpen);
+  EXPECT_EQ(Record(BmpLoadFile("/tmp/horalux-no-such-file.bmp", screen.view()), palette), kBmpCannotOpen);
+  EXPECT_EQ(Record(BmpLoadFile(nullptr, screen.view()), palette), kBmpCannotOpen);
+  EXPECT_EQ(palette.calls, 0);
   EXPECT_TRUE(screen.AllUntouched());
 }
 
@@ -726,21 +716,9 @@ TEST(BmpDrawFileImage, LayoutMustFitTheBufferNotTheSizeField) {
   std::vector<uint8_t> bytes = WriteBmp(image);
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);  // bfSize still says the whole file
   SimScreen screen(8, 8, false);
-  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), screen.view(), nullptr, nullptr,
-                             nullptr),
-            kBmpBadLayout);
-  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, screen.view(), nullptr, nullptr, nullptr), kBmpTooShort);
+  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), screen.view()).status, kBmpBadLayout);
+  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, screen.view()).status, kBmpTooShort);
   EXPECT_TRUE(screen.AllUntouched());
-}
-
-TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
-  const BmpImage image = BmpPattern(4, 2, 1);
-  TempFile file(WriteBmp(image));
-  SimScreen screen(4, 2, true);
-  PaletteLog palette;
-  ASSERT_EQ(BmpLoadFile(file.path(), screen.view(), nullptr, RecordPalette, &palette), kBmpLoaded);
-  EXPECT_EQ(palette.rgb, RgbTriples(image));
-  ExpectImage(image, screen);
 }
 
 // ------------------------------------------------------------ header facts

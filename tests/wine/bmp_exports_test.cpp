@@ -303,6 +303,20 @@ TEST(BmpLoad, NeitherRefreshesTheWindowNorKeepsTheFile) {
   EXPECT_EQ(GetObjectType(first), 0u) << "the first palette is deleted";
 }
 
+TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
+  const BmpImage image = BmpPattern(4, 2, 1);
+  TempDir dir;
+  const std::string path = dir.Write("p.bmp", WriteBmp(image));
+  TestScreen screen(HiddenScreen(4, 2, true));
+  ASSERT_EQ(CallHoralux("_BmpLoad@16", screen.record(), path.c_str(), 0, nullptr), kBmpLoaded);
+  GdiFlush();
+  ExpectImage(screen, image);
+  const std::vector<RGBQUAD> dib = DibColourTable(screen);
+  EXPECT_EQ(RgbOf(dib[0]), image.table[0]);
+  EXPECT_EQ(RgbOf(dib[1]), image.table[1]);
+  EXPECT_EQ(screen.record()->paletteCount, 2);
+}
+
 TEST(BmpLoad, OpenFailuresOnEitherOpening) {
   TempDir dir;
   const std::string path = dir.Write("p.bmp", WriteBmp(BmpPattern(4, 4, 24)));
