@@ -25,11 +25,8 @@ struct View {
   std::vector<uint8_t> pixels;
   PixelView view;
   View() {
-    view.width = kSide;
-    view.height = kSide;
-    view.stride = HostRowStride(kSide, 3);
-    pixels.resize(static_cast<size_t>(view.stride) * kSide);
-    view.pixels = pixels.data();
+    pixels.resize(static_cast<size_t>(HostRowStride(kSide, 3)) * kSide);
+    view = ViewOfPixels(pixels.data(), kSide, kSide, false);
   }
 };
 

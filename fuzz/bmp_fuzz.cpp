@@ -16,14 +16,8 @@ struct Screen {
   std::vector<uint8_t> pixels;
   PixelView view;
   Screen(int32_t width, int32_t height, bool palette, int32_t cursorX, int32_t cursorY) {
-    view.width = width;
-    view.height = height;
-    view.paletteMode = palette;
-    view.stride = HostRowStride(width, palette ? 1 : 3);
-    view.cursorX = cursorX;
-    view.cursorY = cursorY;
-    pixels.resize(static_cast<size_t>(view.stride) * height);
-    view.pixels = pixels.data();
+    pixels.resize(static_cast<size_t>(HostRowStride(width, palette ? 1 : 3)) * height);
+    view = ViewOfPixels(pixels.data(), width, height, palette, cursorX, cursorY);
   }
 };
 

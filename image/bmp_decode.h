@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/bmp_layout.h"
 
 // Statuses of BmpLoadFile (and _BmpLoad@16).

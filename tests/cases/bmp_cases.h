@@ -6,6 +6,9 @@
 // objects and DIB colour tables here).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "image/bmp_decode.h"
@@ -19,6 +22,29 @@ static_assert(kBmpCannotOpen == -1 && kBmpTooShort == -2 && kBmpNotBmp == -3 && 
 static_assert(kBmpInfoNotIntegers == -1 && kBmpInfoTooFewElements == -2 && kBmpInfoCannotOpen == -16 &&
                   kBmpInfoTooShort == -17 && kBmpInfoNotBmp == -18 && kBmpInfoSizeTooSmall == -19,
               "_BmpInfo@16 statuses");
+
+// How a screen of screenW x screenH pixels differs from the image drawn at
+// (atX, atY) and cut at the right and bottom edges. pixelAt(x, y) gives
+// screen pixel (x, y): its index on a palette screen, else its 0xRRGGBB
+// colour. The writer's own values are the reference: pixel values as
+// indices, BmpExpectedRgb as colours. Empty when all match; else the first
+// few differences, one a line.
+inline std::string BmpImageMismatches(const BmpImage& image, bool paletteScreen, int32_t screenW, int32_t screenH,
+                                      int32_t atX, int32_t atY, const std::function<uint32_t(int32_t, int32_t)>& pixelAt) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int32_t y = 0; y < image.height && atY + y < screenH && shown < 5; ++y) {
+    for (int32_t x = 0; x < image.width && atX + x < screenW && shown < 5; ++x) {
+      const uint32_t want = paletteScreen ? image.Pixel(x, y) : BmpExpectedRgb(image, x, y);
+      const uint32_t got = pixelAt(atX + x, atY + y);
+      if (got == want) continue;
+      ++shown;
+      out << (paletteScreen ? "index" : "colour") << " at " << x << "," << y << ": got " << std::hex << got
+          << " want " << want << std::dec << "\n";
+    }
+  }
+  return out.str();
+}
 
 // Every depth on both kinds of screen: palette screens take only table files.
 struct BmpDepthCase {

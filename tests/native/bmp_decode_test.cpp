@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -11,58 +12,34 @@
 
 #include <unistd.h>
 
+#include "hostemu/sim_screen.h"
 #include "image/bmp_layout.h"
 #include "tests/cases/bmp_cases.h"
 #include "tests/fixtures/bmp_writer.h"
 
 namespace {
 constexpr uint8_t kScreenFill = 0xA5;
-constexpr size_t kGuard = 64;
 
-// A screen as the host lays it out (rows bottom-up, 4-byte padded), with
-// guard bytes before and after its pixel memory.
-class SimScreen {
- public:
-  SimScreen(int32_t width, int32_t height, bool palette) {
-    view_.width = width;
-    view_.height = height;
-    view_.paletteMode = palette;
-    view_.stride = HostRowStride(width, palette ? 1 : 3);
-    memory_.assign(2 * kGuard + static_cast<size_t>(view_.stride) * height, kScreenFill);
-    view_.pixels = memory_.data() + kGuard;
-  }
-  PixelView& view() { return view_; }
-  const uint8_t* Pixel(int32_t x, int32_t y) {
-    return RowFromTop(view_, y) + x * BytesPerPixel(view_);
-  }
-  uint32_t Rgb(int32_t x, int32_t y) {
-    const uint8_t* p = Pixel(x, y);
-    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-  }
-  bool Untouched(int32_t x, int32_t y) {
-    const uint8_t* p = Pixel(x, y);
-    for (int32_t i = 0; i < BytesPerPixel(view_); ++i) {
-      if (p[i] != kScreenFill) return false;
-    }
-    return true;
-  }
-  bool AllUntouched() const {
-    for (uint8_t b : memory_) {
-      if (b != kScreenFill) return false;
-    }
-    return true;
-  }
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (memory_[i] != kScreenFill || memory_[memory_.size() - 1 - i] != kScreenFill) return false;
-    }
-    return true;
-  }
+// A screen as the host lays it out, every byte kScreenFill until a load
+// writes it. (Writes outside it show under ASan.)
+SimScreen Screen(int32_t width, int32_t height, bool palette) {
+  SimScreen screen;
+  EXPECT_TRUE(MakeSimScreen(&screen, width, height, palette));
+  FillSimScreen(&screen, kScreenFill);
+  return screen;
+}
 
- private:
-  PixelView view_;
-  std::vector<uint8_t> memory_;
-};
+bool Untouched(const SimScreen& screen, int32_t x, int32_t y) {
+  const uint8_t* p = SimScreenPixel(screen, x, y);
+  for (int32_t i = 0; i < (screen.paletteMode ? 1 : 3); ++i) {
+    if (p[i] != kScreenFill) return false;
+  }
+  return true;
+}
+
+bool AllUntouched(const SimScreen& screen) {
+  return std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint8_t b) { return b == kScreenFill; });
+}
 
 // The palette a load returned: the colours the export would install.
 struct PaletteLog {
@@ -102,31 +79,20 @@ class TempFile {
 
 int32_t Load(const std::vector<uint8_t>& bytes, SimScreen& screen, PaletteLog& palette) {
   TempFile file(bytes);
-  return Record(BmpLoadFile(file.path(), screen.view()), palette);
+  return Record(BmpLoadFile(file.path(), ViewOfSimScreen(&screen)), palette);
 }
 
 std::string Describe(int32_t status) {
   return std::to_string(status) + " (" + BmpLoadStatusText(status) + ")";
 }
 
-// Compares the whole image (it fits the screen at 0, 0) with the writer's values.
-void ExpectImage(const BmpImage& image, SimScreen& screen, int32_t atX = 0, int32_t atY = 0) {
-  int mismatches = 0;
-  for (int32_t y = 0; y < image.height && mismatches < 5; ++y) {
-    for (int32_t x = 0; x < image.width && mismatches < 5; ++x) {
-      if (screen.view().paletteMode) {
-        const uint32_t got = *screen.Pixel(atX + x, atY + y);
-        if (got != image.Pixel(x, y)) {
-          ++mismatches;
-          ADD_FAILURE() << "index at " << x << "," << y << ": got " << got << " want " << image.Pixel(x, y);
-        }
-      } else if (screen.Rgb(atX + x, atY + y) != BmpExpectedRgb(image, x, y)) {
-        ++mismatches;
-        ADD_FAILURE() << std::hex << "colour at " << std::dec << x << "," << y << std::hex << ": got "
-                      << screen.Rgb(atX + x, atY + y) << " want " << BmpExpectedRgb(image, x, y);
-      }
-    }
-  }
+// Compares the image drawn at (atX, atY) with the writer's values.
+void ExpectImage(const BmpImage& image, const SimScreen& screen, int32_t atX = 0, int32_t atY = 0) {
+  EXPECT_EQ(BmpImageMismatches(image, screen.paletteMode, screen.width, screen.height, atX, atY,
+                               [&](int32_t x, int32_t y) {
+                                 return screen.paletteMode ? *SimScreenPixel(screen, x, y) : SimScreenRgb(screen, x, y);
+                               }),
+            "");
 }
 
 std::vector<uint8_t> RgbTriples(const BmpImage& image) {
@@ -274,19 +240,18 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   for (const BmpDepthCase& c : BmpDepthCases()) {
     SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
     const BmpImage image = BmpPattern(13, 7, c.depth);  // odd width: partial bytes and padding
-    SimScreen screen(20, 10, c.paletteScreen);
+    SimScreen screen = Screen(20, 10, c.paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(WriteBmp(image), screen, palette);
     ASSERT_EQ(status, c.status) << Describe(status);
     if (status != kBmpLoaded) {
-      EXPECT_TRUE(screen.AllUntouched());
+      EXPECT_TRUE(AllUntouched(screen));
       EXPECT_EQ(palette.calls, 0);
       continue;
     }
     ExpectImage(image, screen);
-    EXPECT_TRUE(screen.Untouched(13, 0)) << "right of the image";
-    EXPECT_TRUE(screen.Untouched(0, 7)) << "below the image";
-    EXPECT_TRUE(screen.GuardsIntact());
+    EXPECT_TRUE(Untouched(screen, 13, 0)) << "right of the image";
+    EXPECT_TRUE(Untouched(screen, 0, 7)) << "below the image";
     if (c.paletteScreen) {
       EXPECT_EQ(palette.calls, 1);
       EXPECT_EQ(palette.count, 1 << c.depth);
@@ -322,10 +287,10 @@ TEST(BmpLoad, SixteenBitWordsExpandAsDocumented) {
     image.masks[1] = c.greenMask;
     image.masks[2] = 0x1F;
     image.pixels = {c.word};
-    SimScreen screen(2, 2, false);
+    SimScreen screen = Screen(2, 2, false);
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-    EXPECT_EQ(screen.Rgb(0, 0), c.rgb) << std::hex << "word " << c.word << " green mask " << c.greenMask;
+    EXPECT_EQ(SimScreenRgb(screen, 0, 0), c.rgb) << std::hex << "word " << c.word << " green mask " << c.greenMask;
   }
 }
 
@@ -335,20 +300,19 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
     const std::vector<uint8_t> bytes = BmpLayoutFile(c);
     for (bool paletteScreen : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (paletteScreen ? " on a palette screen" : " on full colour"));
-      SimScreen screen(12, 8, paletteScreen);
+      SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
       const int32_t want = paletteScreen && c.depth > 8 ? kBmpNeedsFullColour : c.status;
       const int32_t status = Load(bytes, screen, palette);
       EXPECT_EQ(status, want) << Describe(status);
       if (status != want) continue;
       if (status != kBmpLoaded) {
-        EXPECT_TRUE(screen.AllUntouched());
+        EXPECT_TRUE(AllUntouched(screen));
         EXPECT_EQ(palette.calls, 0);
         continue;
       }
       ExpectImage(image, screen);
-      EXPECT_TRUE(screen.Untouched(9, 0)) << "right of the image";
-      EXPECT_TRUE(screen.GuardsIntact());
+      EXPECT_TRUE(Untouched(screen, 9, 0)) << "right of the image";
       if (paletteScreen) {
         const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
         EXPECT_EQ(palette.count, 1 << c.depth);
@@ -361,7 +325,7 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
 TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
   for (const BmpMaskCase& c : BmpMaskCases()) {
     const BmpImage image = BmpMaskImage(c);
-    SimScreen screen(8, 4, false);
+    SimScreen screen = Screen(8, 4, false);
     PaletteLog palette;
     const int32_t status = Load(WriteBmp(image), screen, palette);
     SCOPED_TRACE(::testing::Message() << std::hex << c.depth << "-bit masks " << c.red << " " << c.green << " "
@@ -370,7 +334,7 @@ TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
     if (status == kBmpLoaded) {
       ExpectImage(image, screen);
     } else {
-      EXPECT_TRUE(screen.AllUntouched());
+      EXPECT_TRUE(AllUntouched(screen));
     }
   }
 }
@@ -384,24 +348,24 @@ TEST(BmpLoad, BitFieldFileOfEightBitsReadsItsTableWhereTheMasksLie) {
   image.masks[1] = 0x7E0;
   image.masks[2] = 0x1F;
   image.pixels = {0, 1, 2, 3};
-  SimScreen screen(4, 1, false);
+  SimScreen screen = Screen(4, 1, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-  EXPECT_EQ(screen.Rgb(0, 0), 0x00F800u);
-  EXPECT_EQ(screen.Rgb(1, 0), 0x0007E0u);
-  EXPECT_EQ(screen.Rgb(2, 0), 0x00001Fu);
-  EXPECT_EQ(screen.Rgb(3, 0), image.table[0]);
+  EXPECT_EQ(SimScreenRgb(screen, 0, 0), 0x00F800u);
+  EXPECT_EQ(SimScreenRgb(screen, 1, 0), 0x0007E0u);
+  EXPECT_EQ(SimScreenRgb(screen, 2, 0), 0x00001Fu);
+  EXPECT_EQ(SimScreenRgb(screen, 3, 0), image.table[0]);
 }
 
 TEST(BmpLoad, EightBitTableHas256EntriesWhateverColorsUsedSays) {
   BmpImage image = BmpPattern(16, 4, 8);
   image.colorsUsed = 16;
   for (uint32_t& v : image.pixels) v |= 0x80;  // indices beyond the 16 declared
-  SimScreen screen(16, 4, false);
+  SimScreen screen = Screen(16, 4, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
-  SimScreen indexed(16, 4, true);
+  SimScreen indexed = Screen(16, 4, true);
   ASSERT_EQ(Load(WriteBmp(image), indexed, palette), kBmpLoaded);
   EXPECT_EQ(palette.count, 256);
 }
@@ -409,7 +373,7 @@ TEST(BmpLoad, EightBitTableHas256EntriesWhateverColorsUsedSays) {
 TEST(BmpLoad, LargerInfoHeaderMovesTableAndPixels) {
   BmpImage image = BmpPattern(5, 2, 4);
   image.infoSize = 124;
-  SimScreen screen(5, 2, false);
+  SimScreen screen = Screen(5, 2, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
@@ -421,11 +385,11 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
   for (const BmpRefusalCase& c : BmpRefusalCases()) {
     const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool paletteScreen : {false, true}) {
-      SimScreen screen(12, 8, paletteScreen);
+      SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
       const int32_t status = Load(bytes, screen, palette);
       EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
-      EXPECT_TRUE(screen.AllUntouched()) << c.what;
+      EXPECT_TRUE(AllUntouched(screen)) << c.what;
       EXPECT_EQ(palette.calls, 0) << c.what;
     }
   }
@@ -454,7 +418,7 @@ TEST(BmpJudgeHeaders, AgreesWithTheLoadOnEveryKindOfFile) {
   for (const BmpDepthCase& c : BmpDepthCases()) files.push_back({"depth", WriteBmp(BmpPattern(3, 2, c.depth))});
   for (const auto& [what, bytes] : files) {
     for (bool paletteScreen : {false, true}) {
-      SimScreen screen(12, 8, paletteScreen);
+      SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
       const BmpVerdict verdict = Judge(bytes, paletteScreen);
       EXPECT_EQ(verdict.status, Load(bytes, screen, palette)) << what << ", palette screen " << paletteScreen;
@@ -539,11 +503,11 @@ TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
       }
     }
     if (c.cutTo) bytes.resize(c.cutTo);
-    SimScreen screen(12, 8, c.paletteScreen);
+    SimScreen screen = Screen(12, 8, c.paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(bytes, screen, palette);
     EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
-    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_TRUE(AllUntouched(screen)) << c.what;
     EXPECT_EQ(palette.calls, 0) << c.what;
   }
 }
@@ -554,10 +518,10 @@ TEST(BmpLoad, TopDownFilesAreRefused) {
   for (uint16_t depth : {8, 24}) {
     for (bool paletteScreen : {false, true}) {
       if (paletteScreen && depth > 8) continue;
-      SimScreen screen(12, 8, paletteScreen);
+      SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
       EXPECT_EQ(Load(WriteBmp(BmpPattern(9, -6, depth)), screen, palette), kBmpBadLayout) << depth;
-      EXPECT_TRUE(screen.AllUntouched()) << depth;
+      EXPECT_TRUE(AllUntouched(screen)) << depth;
       EXPECT_EQ(palette.calls, 0) << depth;
     }
   }
@@ -570,26 +534,26 @@ TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {
   image.masks[1] = 0x7E0;
   image.masks[2] = 0x1F;
   image.colorsUsed = 1;
-  SimScreen screen(4, 4, false);
+  SimScreen screen = Screen(4, 4, false);
   PaletteLog palette;
   EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpBadCompression);
-  EXPECT_TRUE(screen.AllUntouched());
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 TEST(BmpLoad, MissingFileCannotBeOpened) {
-  SimScreen screen(4, 4, false);
+  SimScreen screen = Screen(4, 4, false);
   PaletteLog palette;
-  EXPECT_EQ(Record(BmpLoadFile("/tmp/horalux-no-such-file.bmp", screen.view()), palette), kBmpCannotOpen);
-  EXPECT_EQ(Record(BmpLoadFile(nullptr, screen.view()), palette), kBmpCannotOpen);
+  EXPECT_EQ(Record(BmpLoadFile("/tmp/horalux-no-such-file.bmp", ViewOfSimScreen(&screen)), palette), kBmpCannotOpen);
+  EXPECT_EQ(Record(BmpLoadFile(nullptr, ViewOfSimScreen(&screen)), palette), kBmpCannotOpen);
   EXPECT_EQ(palette.calls, 0);
-  EXPECT_TRUE(screen.AllUntouched());
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 TEST(BmpLoad, ReservedSecondFieldIsIgnored) {
   const BmpImage image = BmpPattern(3, 3, 24);
   std::vector<uint8_t> bytes = WriteBmp(image);
   PutLe16(bytes, 8, 0xFFFF);
-  SimScreen screen(3, 3, false);
+  SimScreen screen = Screen(3, 3, false);
   PaletteLog palette;
   ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
@@ -604,7 +568,7 @@ TEST(BmpLoad, FileCutShortIsDrawnFromZerosAndReportsIt) {
     const size_t pixelStart = 14 + 40 + 1024;
     // Keep the bottom two rows (8 bytes each): rows 4 and 5 counted from the top.
     bytes.resize(pixelStart + 2 * 8);
-    SimScreen screen(8, 6, paletteScreen);
+    SimScreen screen = Screen(8, 6, paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(bytes, screen, palette);
     ASSERT_EQ(status, kBmpDrawnShort) << Describe(status);
@@ -612,9 +576,9 @@ TEST(BmpLoad, FileCutShortIsDrawnFromZerosAndReportsIt) {
       for (int32_t x = 0; x < 8; ++x) {
         const bool delivered = y >= 4;
         if (paletteScreen) {
-          EXPECT_EQ(*screen.Pixel(x, y), delivered ? image.Pixel(x, y) : 0u) << x << "," << y;
+          EXPECT_EQ(*SimScreenPixel(screen, x, y), delivered ? image.Pixel(x, y) : 0u) << x << "," << y;
         } else {
-          EXPECT_EQ(screen.Rgb(x, y), delivered ? BmpExpectedRgb(image, x, y) : image.table[0]) << x << "," << y;
+          EXPECT_EQ(SimScreenRgb(screen, x, y), delivered ? BmpExpectedRgb(image, x, y) : image.table[0]) << x << "," << y;
         }
       }
     }
@@ -625,13 +589,13 @@ TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
   const BmpImage image = BmpPattern(2, 1, 8);
   std::vector<uint8_t> bytes = WriteBmp(image);
   bytes.resize(14 + 40 + 8);  // two table entries left
-  SimScreen screen(2, 1, true);
+  SimScreen screen = Screen(2, 1, true);
   PaletteLog palette;
   ASSERT_EQ(Load(bytes, screen, palette), kBmpDrawnShort);
   ASSERT_EQ(palette.count, 256);
   EXPECT_EQ(palette.rgb[3], image.table[1] >> 16);
   EXPECT_EQ(std::vector<uint8_t>(palette.rgb.begin() + 6, palette.rgb.end()), std::vector<uint8_t>(3 * 254, 0));
-  EXPECT_EQ(*screen.Pixel(0, 0), 0) << "undelivered pixels are index 0";
+  EXPECT_EQ(*SimScreenPixel(screen, 0, 0), 0) << "undelivered pixels are index 0";
 }
 
 // ------------------------------------------------------------ placement and clipping
@@ -639,43 +603,41 @@ TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
 TEST(BmpLoad, PlacementAtTheDrawingPositionPerAxis) {
   for (const BmpPlacementCase& c : BmpPlacementCases()) {
     const BmpImage image = BmpPattern(c.imageW, c.imageH, 24);
-    SimScreen screen(c.screenW, c.screenH, false);
-    screen.view().cursorX = c.cursorX;
-    screen.view().cursorY = c.cursorY;
+    SimScreen screen = Screen(c.screenW, c.screenH, false);
+    screen.cursorX = c.cursorX;
+    screen.cursorY = c.cursorY;
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
     SCOPED_TRACE(::testing::Message() << "cursor " << c.cursorX << "," << c.cursorY);
     for (int32_t y = 0; y < c.screenH; ++y) {
       for (int32_t x = 0; x < c.screenW; ++x) {
         if (BmpPlacedAt(c, x, y)) {
-          EXPECT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
+          EXPECT_EQ(SimScreenRgb(screen, x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
         } else {
-          EXPECT_TRUE(screen.Untouched(x, y)) << x << "," << y;
+          EXPECT_TRUE(Untouched(screen, x, y)) << x << "," << y;
         }
       }
     }
-    EXPECT_TRUE(screen.GuardsIntact());
   }
 }
 
 TEST(BmpLoad, ClippedAtTheRightAndBottomShowingTheTopLeftPart) {
   for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
     const BmpImage image = BmpPattern(37, 23, depth);
-    SimScreen screen(30, 20, false);
-    screen.view().cursorX = 11;
-    screen.view().cursorY = 7;
+    SimScreen screen = Screen(30, 20, false);
+    screen.cursorX = 11;
+    screen.cursorY = 7;
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded) << depth;
     for (int32_t y = 0; y < 20; ++y) {
       for (int32_t x = 0; x < 30; ++x) {
         if (x >= 11 && y >= 7) {
-          ASSERT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - 11, y - 7)) << depth << " at " << x << "," << y;
+          ASSERT_EQ(SimScreenRgb(screen, x, y), BmpExpectedRgb(image, x - 11, y - 7)) << depth << " at " << x << "," << y;
         } else {
-          ASSERT_TRUE(screen.Untouched(x, y)) << depth << " at " << x << "," << y;
+          ASSERT_TRUE(Untouched(screen, x, y)) << depth << " at " << x << "," << y;
         }
       }
     }
-    EXPECT_TRUE(screen.GuardsIntact()) << depth;
   }
 }
 
@@ -689,10 +651,10 @@ TEST(BmpLoad, NothingToDrawStillInstallsThePalette) {
     std::vector<uint8_t> bytes = WriteBmp(image);
     PutLe32(bytes, kBmpAtWidth, static_cast<uint32_t>(c.width));
     PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(c.height));
-    SimScreen screen(8, 8, true);
+    SimScreen screen = Screen(8, 8, true);
     PaletteLog palette;
     EXPECT_EQ(Load(bytes, screen, palette), kBmpLoaded) << c.what;
-    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_TRUE(AllUntouched(screen)) << c.what;
     EXPECT_EQ(palette.count, 16) << c.what;
   }
 }
@@ -700,11 +662,12 @@ TEST(BmpLoad, NothingToDrawStillInstallsThePalette) {
 TEST(BmpLoad, DegenerateScreensGetNoPixels) {
   const BmpImage image = BmpPattern(4, 4, 24);
   for (int32_t extent : {0, -3}) {
-    SimScreen screen(4, 4, false);
-    screen.view().width = extent;
-    PaletteLog palette;
-    EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-    EXPECT_TRUE(screen.AllUntouched()) << "width " << extent;
+    SimScreen screen = Screen(4, 4, false);
+    PixelView view = ViewOfSimScreen(&screen);
+    view.width = extent;
+    TempFile file(WriteBmp(image));
+    EXPECT_EQ(BmpLoadFile(file.path(), view).status, kBmpLoaded);
+    EXPECT_TRUE(AllUntouched(screen)) << "width " << extent;
   }
 }
 
@@ -715,10 +678,10 @@ TEST(BmpDrawFileImage, LayoutMustFitTheBufferNotTheSizeField) {
   const BmpImage image = BmpPattern(8, 8, 24);
   std::vector<uint8_t> bytes = WriteBmp(image);
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);  // bfSize still says the whole file
-  SimScreen screen(8, 8, false);
-  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), screen.view()).status, kBmpBadLayout);
-  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, screen.view()).status, kBmpTooShort);
-  EXPECT_TRUE(screen.AllUntouched());
+  SimScreen screen = Screen(8, 8, false);
+  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), ViewOfSimScreen(&screen)).status, kBmpBadLayout);
+  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, ViewOfSimScreen(&screen)).status, kBmpTooShort);
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 // ------------------------------------------------------------ header facts

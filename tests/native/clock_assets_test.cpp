@@ -158,11 +158,7 @@ TEST(EncodePi, ThePiLoaderShowsTheReducedFaceExactly) {
   const std::string path = ::testing::TempDir() + "clock_assets_test_face.pi";
   ASSERT_TRUE(WriteBytes(path, pi));
   std::vector<uint8_t> pixels(240 * 240 * 3, 0x55);
-  PixelView view;
-  view.pixels = pixels.data();
-  view.width = 240;
-  view.height = 240;
-  view.stride = 240 * 3;
+  const PixelView view = ViewOfPixels(pixels.data(), 240, 240, false);
   const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr).status;
   std::remove(path.c_str());
   ASSERT_EQ(status, kPiLoadOk) << PiLoadStatusText(status);

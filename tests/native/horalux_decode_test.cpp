@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/pi_decode.h"
 #include "tests/fixtures/pi_encoder.h"
 
@@ -45,17 +45,10 @@ class PiScratch {
 // then does.
 struct PiTestScreen {
   PiTestScreen(int32_t width, int32_t height, bool palette, uint8_t fill = 0xAB) {
-    view.width = width;
-    view.height = height;
-    view.paletteMode = palette;
-    view.stride = HostRowStride(width, palette ? 1 : 3);
-    bytes.assign(static_cast<size_t>(view.stride) * (height > 0 ? height : 0), fill);
-    view.pixels = bytes.data();
+    bytes.assign(static_cast<size_t>(HostRowStride(width, palette ? 1 : 3)) * (height > 0 ? height : 0), fill);
+    view = ViewOfPixels(bytes.data(), width, height, palette);
   }
-  const uint8_t* At(int32_t x, int32_t y) const {
-    return bytes.data() + static_cast<size_t>(view.height - 1 - y) * view.stride +
-           static_cast<size_t>(x) * (view.paletteMode ? 1 : 3);
-  }
+  const uint8_t* At(int32_t x, int32_t y) const { return PixelAt(view, x, y); }
   int32_t Load(const std::string& path, int32_t flags = 0, uint8_t* paletteBuffer = nullptr) {
     const PiLoadResult loaded = PiLoadView(path.c_str(), view, flags, paletteBuffer);
     if (loaded.palette) {

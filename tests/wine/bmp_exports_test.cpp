@@ -42,24 +42,10 @@ uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.
 
 // Compares the image placed at (atX, atY) with the writer's values.
 void ExpectImage(TestScreen& screen, const BmpImage& image, int atX = 0, int atY = 0) {
-  int mismatches = 0;
-  const int w = std::min(image.width, screen.width() - atX);
-  const int h = std::min(image.height, screen.height() - atY);
-  for (int y = 0; y < h && mismatches < 5; ++y) {
-    for (int x = 0; x < w && mismatches < 5; ++x) {
-      if (screen.bytesPerPixel() == 1) {
-        const uint32_t got = *screen.Pixel(atX + x, atY + y);
-        if (got != image.Pixel(x, y)) {
-          ++mismatches;
-          ADD_FAILURE() << "index at " << x << "," << y << ": got " << got << " want " << image.Pixel(x, y);
-        }
-      } else if (screen.Rgb(atX + x, atY + y) != BmpExpectedRgb(image, x, y)) {
-        ++mismatches;
-        ADD_FAILURE() << "colour at " << x << "," << y << ": got " << std::hex << screen.Rgb(atX + x, atY + y)
-                      << " want " << BmpExpectedRgb(image, x, y);
-      }
-    }
-  }
+  const bool palette = screen.bytesPerPixel() == 1;
+  EXPECT_EQ(BmpImageMismatches(image, palette, screen.width(), screen.height(), atX, atY,
+                               [&](int32_t x, int32_t y) { return palette ? *screen.Pixel(x, y) : screen.Rgb(x, y); }),
+            "");
 }
 
 // ------------------------------------------------------------ watched imports
