@@ -15,6 +15,7 @@
 #include "hostemu/sim_screen.h"
 #include "image/bmp_layout.h"
 #include "tests/cases/bmp_cases.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/bmp_writer.h"
 
 namespace {
@@ -57,29 +58,10 @@ int32_t Record(const BmpResult& result, PaletteLog& log) {
   return result.status;
 }
 
-class TempFile {
- public:
-  explicit TempFile(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/horalux-bmp-XXXXXX";
-    int fd = mkstemp(pattern);
-    path_ = pattern;
-    if (fd >= 0) {
-      if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        path_ += ".unwritten";
-      }
-      close(fd);
-    }
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
-
 int32_t Load(const std::vector<uint8_t>& bytes, SimScreen& screen, PaletteLog& palette) {
-  TempFile file(bytes);
-  return Record(BmpLoadFile(file.path(), ViewOfSimScreen(&screen)), palette);
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("p.bmp", bytes);
+  return Record(BmpLoadFile(path.c_str(), ViewOfSimScreen(&screen)), palette);
 }
 
 std::string Describe(int32_t status) {
@@ -398,8 +380,9 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
 // ------------------------------------------------------------ causes for tools
 
 BmpVerdict Judge(const std::vector<uint8_t>& bytes, bool paletteScreen) {
-  TempFile file(bytes);
-  return BmpJudgeHeaders(file.path(), paletteScreen);
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("p.bmp", bytes);
+  return BmpJudgeHeaders(path.c_str(), paletteScreen);
 }
 
 TEST(BmpJudgeHeaders, NamesTheRealCauseOfEachRefusal) {
@@ -665,8 +648,9 @@ TEST(BmpLoad, DegenerateScreensGetNoPixels) {
     SimScreen screen = Screen(4, 4, false);
     PixelView view = ViewOfSimScreen(&screen);
     view.width = extent;
-    TempFile file(WriteBmp(image));
-    EXPECT_EQ(BmpLoadFile(file.path(), view).status, kBmpLoaded);
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", WriteBmp(image));
+    EXPECT_EQ(BmpLoadFile(path.c_str(), view).status, kBmpLoaded);
     EXPECT_TRUE(AllUntouched(screen)) << "width " << extent;
   }
 }
@@ -689,9 +673,10 @@ TEST(BmpDrawFileImage, LayoutMustFitTheBufferNotTheSizeField) {
 TEST(BmpInfo, SevenFactsAndTheirCodes) {
   for (const BmpInfoCase& c : BmpInfoCases()) {
     const std::vector<uint8_t> bytes = BmpInfoFile(c);
-    TempFile file(bytes);
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", bytes);
     int32_t facts[kBmpInfoFacts] = {};
-    ASSERT_EQ(BmpReadInfo(file.path(), facts), kBmpInfoRead) << c.compression;
+    ASSERT_EQ(BmpReadInfo(path.c_str(), facts), kBmpInfoRead) << c.compression;
     const std::vector<int32_t> want = BmpInfoFacts(c, bytes.size());
     for (int i = 0; i < kBmpInfoFacts; ++i) EXPECT_EQ(facts[i], want[i]) << "fact " << i << ", compression " << c.compression;
   }
@@ -699,10 +684,11 @@ TEST(BmpInfo, SevenFactsAndTheirCodes) {
 
 TEST(BmpInfo, FailuresWriteOnlyWhatTheyShould) {
   for (const BmpInfoFailureCase& c : BmpInfoFailureCases()) {
-    TempFile file(c.bytes);
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", c.bytes);
     int32_t facts[kBmpInfoFacts];
     for (int32_t& f : facts) f = INT32_MIN;
-    EXPECT_EQ(BmpReadInfo(file.path(), facts), c.status) << c.what;
+    EXPECT_EQ(BmpReadInfo(path.c_str(), facts), c.status) << c.what;
     EXPECT_EQ(facts[4], c.fact4Written ? c.fact4 : INT32_MIN) << c.what;
     if (c.status != kBmpInfoRead) {
       for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_EQ(facts[i], INT32_MIN) << c.what << ", fact " << i;

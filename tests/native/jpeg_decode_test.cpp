@@ -19,6 +19,7 @@
 #include "hostemu/sim_screen.h"
 #include "tests/cases/jpeg_cases.h"
 #include "tests/cases/plain_paths.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -34,28 +35,6 @@ int OpenFileCount() {
   closedir(dir);
   return count;
 }
-
-class TempFiles {
- public:
-  ~TempFiles() {
-    for (const std::string& path : paths_) std::remove(path.c_str());
-  }
-  std::string Write(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/horalux-jpeg-XXXXXX";
-    int fd = mkstemp(pattern);
-    EXPECT_GE(fd, 0);
-    if (!bytes.empty()) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    close(fd);
-    paths_.push_back(pattern);
-    return pattern;
-  }
-  std::string Missing() { return "/tmp/horalux-jpeg-missing/none.jpg"; }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // A full-colour screen in host layout, every byte preset; a screen without
 // pixels keeps its width and height.
@@ -101,7 +80,7 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 }
 
 TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
-  TempFiles files;
+  ScratchFolder files;
   for (const JpegDrawCase& c : JpegDrawCases()) {
     std::vector<uint8_t> stream = JpegOf(c.kind, c.imageW, c.imageH);
     JpegReference ref = DecodeJpegReference(stream);
@@ -119,7 +98,7 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
 }
 
 TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.kind = JpegKind::kGrey;
   std::string path = files.Write(WriteJpeg(fixture));
@@ -137,7 +116,7 @@ TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
 }
 
 TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.kind = JpegKind::kCmyk;
   fixture.jfif = false;
@@ -152,7 +131,7 @@ TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
 }
 
 TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
-  TempFiles files;
+  ScratchFolder files;
   SimScreen screen = Screen(8, 8);
   PixelView view = View(screen);
   view.paletteMode = true;
@@ -163,7 +142,7 @@ TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
 }
 
 TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 20;
   fixture.height = 64;
@@ -232,7 +211,7 @@ TEST(JpegPutRow, RowCopiesReverseEveryPixelAndStayInTheRow) {
 }
 
 TEST(JpegLoad, EmptyScreenTakesNothing) {
-  TempFiles files;
+  ScratchFolder files;
   std::string path = files.Write(WriteJpeg(JpegFixture()));
   for (auto size : {std::make_pair(0, 0), std::make_pair(0, 5), std::make_pair(5, 0)}) {
     SimScreen screen = Screen(size.first, size.second);
@@ -243,7 +222,7 @@ TEST(JpegLoad, EmptyScreenTakesNothing) {
 }
 
 TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
-  TempFiles files;
+  ScratchFolder files;
   const JpegFixture fixture = JpegOptionFixture();
   std::vector<uint8_t> stream = WriteJpeg(fixture);
   std::string path = files.Write(stream);
@@ -259,7 +238,7 @@ TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
 }
 
 TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture jfif;
   jfif.width = 21;
   jfif.height = 13;
@@ -317,7 +296,7 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
       {"identifier after 10240 bytes", with(20000, 12000), 0},
       {"first of two", Concat(with(100, 20), with(100, 30)), 14},
   };
-  TempFiles files;
+  ScratchFolder files;
   for (const Case& c : cases) {
     std::string path = files.Write(c.bytes);
     int fds = OpenFileCount();
@@ -330,7 +309,7 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
 
 // Every failure of both calls: status, untouched screen or zero size, no open file.
 TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
-  TempFiles files;
+  ScratchFolder files;
   std::vector<uint8_t> stream = JpegFailureStream();
   std::string text = files.Write(JpegText40());
   std::string jpeg = files.Write(stream);
@@ -368,7 +347,7 @@ size_t MiddleOfFirstScan(const std::vector<uint8_t>& stream) {
 }
 
 TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 40;
   fixture.height = 40;
@@ -390,7 +369,7 @@ TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
 
 TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
   // An unknown marker before the end: the rows decode, finishing fails.
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 16;
   fixture.height = 16;
@@ -409,7 +388,7 @@ TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
 }
 
 TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
-  TempFiles files;
+  ScratchFolder files;
   std::string path = files.Write(WriteJpeg(JpegFixture()));
   int fds = OpenFileCount();
   EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
@@ -421,7 +400,7 @@ TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
 }
 
 TEST(JpegDecode, StepResults) {
-  TempFiles files;
+  ScratchFolder files;
   std::string jpeg = files.Write(WriteJpeg(JpegFixture()));
   SimScreen screen = Screen(64, 48);
   ASSERT_EQ(JpegLoadIntoView(View(screen), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
@@ -434,7 +413,7 @@ TEST(JpegDecode, StepResults) {
 }
 
 TEST(JpegSize, ReportsWidthAndHeight) {
-  TempFiles files;
+  ScratchFolder files;
   for (const JpegSizeCase& c : JpegSizeCases()) {
     std::string path = files.Write(JpegSizeFile(c));
     int32_t width = 0, height = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Scratch files for the Pi tests: one folder per test, removed afterwards.
+// Scratch files and a screen for the Pi tests.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -12,33 +12,11 @@
 
 #include "host/pixel_view.h"
 #include "image/pi_decode.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/pi_encoder.h"
 
-class PiScratch {
- public:
-  PiScratch() {
-    char pattern[] = "/tmp/horalux-pi-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
-  }
-  ~PiScratch() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
-  PiScratch(const PiScratch&) = delete;
-  PiScratch& operator=(const PiScratch&) = delete;
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(PiWriteFile(path, bytes)) << path;
-    files_.push_back(path);
-    return path;
-  }
-  std::string Missing() const { return dir_ + "/missing.pi"; }
-
- private:
-  std::string dir_;
-  std::vector<std::string> files_;
-};
+// The Pi tests' name for the native tests' scratch folder.
+using PiScratch = ScratchFolder;
 
 // A simulated host screen: bottom-up rows, 4-byte padded, that records what
 // the load asks to install and whether it asks for a refresh, as the export
