@@ -37,6 +37,15 @@ std::vector<RGBQUAD> DibColourTable(TestScreen& screen) {
   return table;
 }
 
+// Fills a screen with index 200, or colour 0x030201, so untouched pixels show.
+void Mark(TestScreen& screen) {
+  if (screen.bytesPerPixel() == 1) {
+    screen.FillIndex(200);
+  } else {
+    screen.Fill(1, 2, 3);
+  }
+}
+
 uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
 
 
@@ -97,11 +106,7 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   for (const BmpDepthCase& c : BmpDepthCases()) {
     SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
     TestScreen screen(HiddenScreen(24, 12, c.paletteScreen));
-    if (c.paletteScreen) {
-      screen.FillIndex(200);
-    } else {
-      screen.Fill(1, 2, 3);
-    }
+    Mark(screen);
     const std::vector<uint8_t> before = screen.Bytes();
     const BmpImage image = BmpPattern(17, 9, c.depth);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
@@ -149,11 +154,7 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
     for (bool palette : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (palette ? " on a palette screen" : " on full colour"));
       TestScreen screen(HiddenScreen(12, 8, palette));
-      if (palette) {
-        screen.FillIndex(200);
-      } else {
-        screen.Fill(1, 2, 3);
-      }
+      Mark(screen);
       const std::vector<uint8_t> before = screen.Bytes();
       const Loaded loaded = LoadInto(screen, bytes);
       const int32_t want = palette && c.depth > 8 ? kBmpNeedsFullColour : c.status;
@@ -203,11 +204,7 @@ TEST(BmpLoad, RefusalsChangeNothing) {
     const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool palette : {false, true}) {
       TestScreen screen(HiddenScreen(8, 6, palette));
-      if (palette) {
-        screen.FillIndex(9);
-      } else {
-        screen.Fill(9, 9, 9);
-      }
+      Mark(screen);
       const std::vector<uint8_t> before = screen.Bytes();
       const Loaded loaded = LoadInto(screen, bytes);
       EXPECT_EQ(loaded.status, c.status) << c.what;
@@ -224,11 +221,7 @@ TEST(BmpLoad, CutFileDrawsWhatArrivedAndReportsIt) {
   const std::vector<uint8_t> cut(good.begin(), good.begin() + 14 + 40 + 1024 + 8);  // the bottom row
   for (bool palette : {false, true}) {
     TestScreen screen(HiddenScreen(8, 6, palette));
-    if (palette) {
-      screen.FillIndex(9);
-    } else {
-      screen.Fill(9, 9, 9);
-    }
+    Mark(screen);
     EXPECT_EQ(LoadInto(screen, cut).status, kBmpDrawnShort);
     // The bottom row arrived; the rest reads as zeros: index 0.
     for (int x = 0; x < 8; ++x) {
