@@ -27,8 +27,7 @@ std::vector<uint8_t> FirstBytes(const std::string& path, size_t count) {
 
 namespace {
 // Records the palette a loader installs, as SetScreenPalette would take it.
-void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
-  auto* screen = static_cast<SimScreen*>(context);
+void RecordPalette(SimScreen* screen, int32_t count, const uint8_t* rgb) {
   if (count < 0) count = 0;
   if (count > 256) count = 256;
   std::memcpy(screen->installedPalette, rgb, static_cast<size_t>(count) * 3);
