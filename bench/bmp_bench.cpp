@@ -25,11 +25,8 @@ struct View {
   std::vector<uint8_t> pixels;
   PixelView view;
   View() {
-    view.width = kSide;
-    view.height = kSide;
-    view.stride = HostRowStride(kSide, 3);
-    pixels.resize(static_cast<size_t>(view.stride) * kSide);
-    view.pixels = pixels.data();
+    pixels.resize(static_cast<size_t>(HostRowStride(kSide, 3)) * kSide);
+    view = ViewOfPixels(pixels.data(), kSide, kSide, false);
   }
 };
 
@@ -52,8 +49,7 @@ void BM_DecodeIntoFullColour(benchmark::State& state) {
   const std::vector<uint8_t>& file = File(depth);
   View target;
   for (auto _ : state) {
-    if (BmpDrawFileImage(file.data(), static_cast<uint32_t>(file.size()), target.view, nullptr, nullptr,
-                         nullptr) != kBmpLoaded) {
+    if (BmpDrawFileImage(file.data(), static_cast<uint32_t>(file.size()), target.view).status != kBmpLoaded) {
       state.SkipWithError("decode failed");
       break;
     }
@@ -72,7 +68,7 @@ void BM_LoadFileIntoFullColour(benchmark::State& state) {
   }
   View target;
   for (auto _ : state) {
-    if (BmpLoadFile(path.c_str(), target.view, nullptr, nullptr, nullptr) != kBmpLoaded) {
+    if (BmpLoadFile(path.c_str(), target.view).status != kBmpLoaded) {
       state.SkipWithError("load failed");
       break;
     }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/jpeg_decode.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
@@ -201,12 +201,8 @@ void BM_ProgressiveJpegBareDecode(benchmark::State& state) {
 void BM_ProgressiveJpegLoaderInProcess(benchmark::State& state) {
   const std::string path = WriteOnce("progressive.jpg", ProgressiveJpeg);
   for (auto _ : state) {
-    PixelView view;
-    view.width = 4096;
-    view.height = 4096;
-    view.stride = HostRowStride(4096, 3);
-    std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * 4096);
-    view.pixels = pixels.data();
+    std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(4096, 3)) * 4096);
+    const PixelView view = ViewOfPixels(pixels.data(), 4096, 4096, false);
     if (JpegLoadIntoView(view, path.c_str(), 0, 0) != 0) {
       state.SkipWithError("the loader failed");
       return;

@@ -47,11 +47,7 @@ void BM_JpegLoadIntoView(benchmark::State& state) {
   const std::string& path = PicturePath(KindOf(state));
   int32_t offset = static_cast<int32_t>(state.range(1));
   std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(kWidth, 3)) * kHeight);
-  PixelView view;
-  view.pixels = pixels.data();
-  view.width = kWidth;
-  view.height = kHeight;
-  view.stride = HostRowStride(kWidth, 3);
+  const PixelView view = ViewOfPixels(pixels.data(), kWidth, kHeight, false);
   for (auto _ : state) {
     if (JpegLoadIntoView(view, path.c_str(), 0, offset) != kJpegOk) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(pixels.data());

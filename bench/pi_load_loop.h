@@ -11,13 +11,8 @@
 
 inline void TimePiLoads(benchmark::State& state, const std::string& path, int32_t width, int32_t height,
                         bool palette) {
-  PixelView view;
-  view.width = width;
-  view.height = height;
-  view.paletteMode = palette;
-  view.stride = HostRowStride(width, palette ? 1 : 3);
-  std::vector<uint8_t> pixels(static_cast<size_t>(view.stride) * height);
-  view.pixels = pixels.data();
+  std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(width, palette ? 1 : 3)) * height);
+  const PixelView view = ViewOfPixels(pixels.data(), width, height, palette);
   uint8_t rgb[768];
   for (auto _ : state) {
     if (PiLoadView(path.c_str(), view, 1, rgb).status != kPiLoadOk) {

@@ -7,7 +7,6 @@
 
 #include "cli/tool_conventions.h"
 #include "image/bmp_decode.h"
-#include "image/bmp_layout.h"
 #include "image/jpeg_decode.h"
 #include "image/pi_decode.h"
 #include "image/pi_header.h"
@@ -18,8 +17,7 @@ namespace {
 constexpr size_t kSniffBytes = 256;
 
 // Records the palette a loader installs, as SetScreenPalette would take it.
-void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
-  auto* screen = static_cast<SimScreen*>(context);
+void RecordPalette(SimScreen* screen, int32_t count, const uint8_t* rgb) {
   if (count < 0) count = 0;
   if (count > 256) count = 256;
   std::memcpy(screen->installedPalette, rgb, static_cast<size_t>(count) * 3);
@@ -31,45 +29,21 @@ bool SniffBmp(const std::vector<uint8_t>& head, const std::string&) { return Bmp
 
 HeaderFacts BmpFacts(const std::string& path, const LoaderArguments&) {
   HeaderFacts facts;
-  std::vector<uint8_t> b = FirstBytes(path, kBmpHeaderBytes);
-  facts.refused = true;
-  if (b.size() < kBmpHeaderBytes) {
-    facts.cause = "only " + CountOf(static_cast<int64_t>(b.size()), "byte") + "; the loader needs " +
-                  std::to_string(kBmpHeaderBytes) + " for the headers";
-    facts.causeStatus = kBmpTooShort;
-    return facts;
-  }
-  if (!BmpHasSignature(b.data())) return facts;
-  const BmpHeader header = BmpReadHeader(b.data());
-  facts.causeStatus = kBmpBadLayout;
-  if (header.biSize < kBmpMinInfoBytes) {
-    facts.cause = "a BMP with a " + std::to_string(header.biSize) + "-byte info header" +
-                  (header.biSize == 12 ? " (OS/2 1.x)" : "") + "; the loader reads only Windows headers of " +
-                  std::to_string(kBmpMinInfoBytes) + " bytes or more";
-    return facts;
-  }
+  // The loader's own checks decide, before it draws, whether it refuses the
+  // file on any screen, and say why.
+  const BmpVerdict verdict = BmpJudgeHeaders(path.c_str(), false);
+  facts.refused = verdict.status != kBmpLoaded;
+  facts.causeStatus = verdict.status;
+  facts.cause = verdict.cause;
+  if (!verdict.headerRead) return facts;
   // A negative height stores the rows top-down.
-  const int32_t width = header.biWidth, height = header.biHeight;
+  const int32_t width = verdict.header.biWidth, height = verdict.header.biHeight;
   facts.width = width;
   facts.height = height == INT32_MIN ? INT32_MAX : height < 0 ? -height : height;
   facts.sizeKnown = facts.width > 0 && facts.height > 0;
-  // The loader checks the layout against the size field before it draws:
-  // a picture that cannot fit is refused on any screen, so none is made.
-  BmpLayout layout;
-  if (header.bfSize < kBmpHeaderBytes || header.bfSize > kBmpMaxFileBytes) return facts;
-  if (!BmpFitLayout(header, header.bfSize, &layout)) {
-    facts.cause = height < 0  ? "a top-down BMP (negative height); the loader reads only bottom-up files"
-                  : width < 0 ? "a width of " + std::to_string(width) + "; a BMP's width is above 0"
-                             : "its " + std::to_string(width) + " x " + std::to_string(facts.height) +
-                                   " pixels of " + CountOf(header.biBitCount, "bit") + " do not fit in the " +
-                                   CountOf(header.bfSize, "byte") + " its size field gives";
-    return facts;
-  }
-  facts.refused = false;
-  if (!facts.sizeKnown) {
+  if (!facts.refused && !facts.sizeKnown) {
     // Accepted, and no row to draw.
     facts.drawsNothing = true;
-    facts.causeStatus = kBmpLoaded;
     facts.cause = "a BMP of " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
   }
   return facts;
@@ -93,7 +67,13 @@ PictureInfo BmpInfo(const std::string& path, const LoaderArguments&) {
 
 LoadResult LoadBmp(const std::string& path, const LoaderArguments&, SimScreen* screen) {
   LoadResult result;
-  result.status = BmpLoadFile(path.c_str(), ViewOfSimScreen(screen), screen->paletteBuffer, RecordPalette, screen);
+  // The loader returns the colours; the caller's buffer and the screen get them.
+  const BmpResult bmp = BmpLoadFile(path.c_str(), ViewOfSimScreen(screen));
+  result.status = bmp.status;
+  if (bmp.paletteCount > 0) {
+    std::memcpy(screen->paletteBuffer, bmp.palette, 3 * static_cast<size_t>(bmp.paletteCount));
+    RecordPalette(screen, bmp.paletteCount, bmp.palette);
+  }
   if (result.status == kBmpDrawnShort) result.partCause = "the file is shorter than its header says";
   return result;
 }

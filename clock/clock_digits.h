@@ -3,7 +3,7 @@
 // 16 cells of 8 x 12 pixels side by side, pure black transparent.
 #include <cstdint>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 
 constexpr int kGlyphWidth = 8;
 constexpr int kGlyphHeight = 12;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/pi_decode.h"
 
 enum class PiHeaderState {

@@ -16,21 +16,16 @@ struct Screen {
   std::vector<uint8_t> pixels;
   PixelView view;
   Screen(int32_t width, int32_t height, bool palette, int32_t cursorX, int32_t cursorY) {
-    view.width = width;
-    view.height = height;
-    view.paletteMode = palette;
-    view.stride = HostRowStride(width, palette ? 1 : 3);
-    view.cursorX = cursorX;
-    view.cursorY = cursorY;
-    pixels.resize(static_cast<size_t>(view.stride) * height);
-    view.pixels = pixels.data();
+    pixels.resize(static_cast<size_t>(HostRowStride(width, palette ? 1 : 3)) * height);
+    view = ViewOfPixels(pixels.data(), width, height, palette, cursorX, cursorY);
   }
 };
 
-void CheckPalette(void*, int32_t count, const uint8_t* rgb) {
-  if (count != 2 && count != 16 && count != 256) __builtin_trap();
-  volatile uint8_t sink = rgb[3 * count - 1];  // the whole run must be readable
-  (void)sink;
+// A palette is returned only for a palette screen, with 2^D entries.
+void CheckPalette(const BmpResult& result, bool paletteScreen) {
+  const int32_t count = result.paletteCount;
+  const bool drawn = result.status == kBmpLoaded || result.status == kBmpDrawnShort;
+  if (!paletteScreen || !drawn ? count != 0 : count != 2 && count != 16 && count != 256) __builtin_trap();
 }
 
 const std::string& FuzzPath() {
@@ -45,9 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t pick = size ? data[size - 1] : 0;
   Screen colour(37, 29, false, pick % 40, pick / 8);
   Screen indexed(23, 19, true, pick / 16, pick % 20);
-  std::vector<uint8_t> palette(768);
-  BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), colour.view, palette.data(), CheckPalette, nullptr);
-  BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), indexed.view, palette.data(), CheckPalette, nullptr);
+  CheckPalette(BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), colour.view), false);
+  CheckPalette(BmpDrawFileImage(file.data(), static_cast<uint32_t>(size), indexed.view), true);
 
   // The file path too, unless bfSize asks for a buffer beyond what a fuzz
   // run should clear every time.
@@ -55,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FILE* out = std::fopen(FuzzPath().c_str(), "wb")) {
     std::fwrite(data, 1, size, out);
     std::fclose(out);
-    BmpLoadFile(FuzzPath().c_str(), indexed.view, palette.data(), CheckPalette, nullptr);
-    BmpLoadFile(FuzzPath().c_str(), colour.view, nullptr, nullptr, nullptr);
+    CheckPalette(BmpLoadFile(FuzzPath().c_str(), indexed.view), true);
+    CheckPalette(BmpLoadFile(FuzzPath().c_str(), colour.view), false);
     int32_t facts[kBmpInfoFacts];
     BmpReadInfo(FuzzPath().c_str(), facts);
     std::remove(FuzzPath().c_str());  // libFuzzer ends without running atexit handlers

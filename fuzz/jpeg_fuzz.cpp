@@ -94,13 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (load) {
     std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(37, 3)) * 29);
-    PixelView view;
-    view.pixels = pixels.data();
-    view.width = 37;
-    view.height = 29;
-    view.stride = HostRowStride(37, 3);
-    view.cursorX = static_cast<int32_t>(size % 41) - 2;
-    view.cursorY = static_cast<int32_t>(size % 31) - 1;
+    const PixelView view = ViewOfPixels(pixels.data(), 37, 29, false, static_cast<int32_t>(size % 41) - 2,
+                                        static_cast<int32_t>(size % 31) - 1);
     int32_t option = static_cast<int32_t>(size % 5);
     int32_t status = JpegLoadIntoView(view, path.c_str(), option, offset);
     if (status != 0 && status != -1 && status != -2 && status != -128) __builtin_trap();

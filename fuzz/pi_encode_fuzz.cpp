@@ -46,12 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const int32_t rows = height > 0 ? height : 1;
   std::vector<uint8_t> pixels(static_cast<size_t>(HostRowStride(width, 1)) * rows, 0xEE);
-  PixelView view;
-  view.pixels = pixels.data();
-  view.width = width;
-  view.height = rows;
-  view.stride = HostRowStride(width, 1);
-  view.paletteMode = true;
+  const PixelView view = ViewOfPixels(pixels.data(), width, rows, true);
   uint8_t rgb[768];
   if (PiLoadView(ScratchPath().c_str(), view, 0, rgb).status != kPiLoadOk) __builtin_trap();
   for (int32_t y = 0; y < height; ++y) {

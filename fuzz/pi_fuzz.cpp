@@ -41,14 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t width = 8 + (last >> 1 & 31), height = 6 + (last >> 6) * 7;
   int32_t stride = HostRowStride(width, palette ? 1 : 3);
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * height, 0);
-  PixelView view;
-  view.pixels = pixels.data();
-  view.width = width;
-  view.height = height;
-  view.stride = stride;
-  view.paletteMode = palette;
-  view.cursorX = flags & 7;
-  view.cursorY = (flags >> 3) & 7;
+  const PixelView view = ViewOfPixels(pixels.data(), width, height, palette, flags & 7, (flags >> 3) & 7);
   uint8_t rgb[768];
   CpuForcePlainPaths(size % 2 == 1);
   int32_t status = PiLoadView(ScratchPath().c_str(), view, flags, rgb).status;

@@ -1,18 +1,11 @@
 #pragma once
 // Glue between the host's records and the portable code.
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "host/host_records.h"
 
 inline PixelView ViewOfScreen(const HostScreen* screen) {
-  PixelView view;
-  view.pixels = screen->pixels;
-  view.width = screen->width;
-  view.height = screen->height;
-  view.paletteMode = screen->paletteMode != 0;
-  view.stride = HostRowStride(screen->width, view.paletteMode ? 1 : 3);
-  view.cursorX = screen->cursorX;
-  view.cursorY = screen->cursorY;
-  return view;
+  return ViewOfPixels(screen->pixels, screen->width, screen->height, screen->paletteMode != 0, screen->cursorX,
+                      screen->cursorY);
 }
 
 // The portable view of a script variable.

@@ -1,5 +1,6 @@
 #include "hostemu/sim_screen.h"
 
+#include <algorithm>
 #include <new>
 
 void FreshScreenPalette(uint8_t rgb[768]) {
@@ -23,13 +24,21 @@ bool MakeSimScreen(SimScreen* screen, int32_t width, int32_t height, bool palett
 }
 
 PixelView ViewOfSimScreen(SimScreen* screen) {
-  PixelView view;
-  view.pixels = screen->pixels.data();
-  view.width = screen->width;
-  view.height = screen->height;
-  view.paletteMode = screen->paletteMode;
-  view.stride = HostRowStride(screen->width, screen->paletteMode ? 1 : 3);
-  view.cursorX = screen->cursorX;
-  view.cursorY = screen->cursorY;
-  return view;
+  return ViewOfPixels(screen->pixels.data(), screen->width, screen->height, screen->paletteMode, screen->cursorX,
+                      screen->cursorY);
+}
+
+void FillSimScreen(SimScreen* screen, uint8_t value) {
+  std::fill(screen->pixels.begin(), screen->pixels.end(), value);
+}
+
+const uint8_t* SimScreenPixel(const SimScreen& screen, int32_t x, int32_t y) {
+  const int32_t bytesPerPixel = screen.paletteMode ? 1 : 3;
+  const size_t row = static_cast<size_t>(screen.height - 1 - y) * HostRowStride(screen.width, bytesPerPixel);
+  return screen.pixels.data() + row + static_cast<size_t>(x) * bytesPerPixel;
+}
+
+uint32_t SimScreenRgb(const SimScreen& screen, int32_t x, int32_t y) {
+  const uint8_t* p = SimScreenPixel(screen, x, y);
+  return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 
 struct SimScreen {
   int32_t width = 0;
@@ -34,3 +34,13 @@ void FreshScreenPalette(uint8_t rgb[768]);
 bool MakeSimScreen(SimScreen* screen, int32_t width, int32_t height, bool paletteMode);
 
 PixelView ViewOfSimScreen(SimScreen* screen);
+
+// Sets every byte of the pixel memory, padding included, to value: a test
+// screen's mark for what no loader wrote.
+void FillSimScreen(SimScreen* screen, uint8_t value);
+
+// Pixel (x, y), y counted from the top: its index byte, or blue, green, red.
+const uint8_t* SimScreenPixel(const SimScreen& screen, int32_t x, int32_t y);
+
+// The colour of pixel (x, y) of a full-colour screen, as 0xRRGGBB.
+uint32_t SimScreenRgb(const SimScreen& screen, int32_t x, int32_t y);

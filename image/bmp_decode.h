@@ -3,12 +3,15 @@
 // layer and converts it straight into a view of a screen's pixels, exactly
 // as _BmpLoad@16 does; reads the seven header facts of _BmpInfo@16.
 //
-// A palette screen gets index bytes, and its colour table goes through the
-// install callback (the DLL's glue passes SetScreenPalette; a tool may
-// record it). Not reentrant: one module-wide file handle serves every read.
+// A palette screen gets index bytes, and the loader returns the colours for
+// its palette; installing them is the caller's (the DLL's glue passes them
+// to SetScreenPalette). Not reentrant: one module-wide file handle serves
+// every read.
 #include <cstdint>
+#include <string>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
+#include "image/bmp_layout.h"
 
 // Statuses of BmpLoadFile (and _BmpLoad@16).
 constexpr int32_t kBmpLoaded = 0;
@@ -48,25 +51,41 @@ constexpr int kBmpInfoFacts = 7;
 enum : int32_t { kBmpCodePlain = 0, kBmpCodeBitFields = 1, kBmpCodeRle4 = 2, kBmpCodeRle8 = 3,
                  kBmpCodeOther = 0xFFFF };
 
-// Receives count (2^D) RGB triples for a palette screen.
-using BmpPaletteInstall = void (*)(void* context, int32_t count, const uint8_t* rgbTriples);
+// What a load gives back besides the pixels it drew.
+struct BmpResult {
+  int32_t status = kBmpLoaded;  // a kBmp... status
+  // On a palette screen, once the checks passed (status kBmpLoaded or
+  // kBmpDrawnShort): the 2^D colours to install, the file's entries and then
+  // black, as red, green, blue triples. 0 when there is nothing to install.
+  int32_t paletteCount = 0;
+  uint8_t palette[768] = {};
+};
 
-// Loads the file at path into target at its drawing position. In a palette
-// screen the colour table is written to paletteBuffer (3 x 2^D bytes; when
-// null, a scratch block of the loader's own is used and nothing is written
-// to the caller) and handed to install. Returns a kBmp... status.
-int32_t BmpLoadFile(const char* path, const PixelView& target, uint8_t* paletteBuffer,
-                    BmpPaletteInstall install, void* context);
+// Loads the file at path into target at its drawing position.
+BmpResult BmpLoadFile(const char* path, const PixelView& target);
 
 // The conversion half of BmpLoadFile on a whole file already in memory:
 // file holds fileBytes bytes, the size the layout must fit into (bfSize in
-// the file is not consulted). Returns kBmpLoaded or a refusal status.
-int32_t BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target,
-                         uint8_t* paletteBuffer, BmpPaletteInstall install, void* context);
+// the file is not consulted). The status is kBmpLoaded or a refusal.
+BmpResult BmpDrawFileImage(const uint8_t* file, uint32_t fileBytes, const PixelView& target);
 
 // Reads the header facts into facts[0..6] (only facts[4] on
 // kBmpInfoSizeTooSmall, none on the other failures). Returns a kBmpInfo... status.
 int32_t BmpReadInfo(const char* path, int32_t facts[kBmpInfoFacts]);
+
+// What the loader's checks make of the file at path before anything is
+// drawn: the status BmpLoadFile gives as far as the headers decide it
+// (kBmpLoaded when they pass; a short file or a failing allocation shows
+// only in the load), and a sentence naming the real cause with the file's
+// own numbers (empty when the headers pass). Reads the file, as the loader
+// would, up to its masks; for tools' messages.
+struct BmpVerdict {
+  int32_t status = kBmpLoaded;
+  std::string cause;
+  bool headerRead = false;  // "BM" and 58 bytes: header holds the file's fields
+  BmpHeader header;
+};
+BmpVerdict BmpJudgeHeaders(const char* path, bool paletteScreen);
 
 // A sentence for a status of either function, for people.
 const char* BmpLoadStatusText(int32_t status);

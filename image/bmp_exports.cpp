@@ -1,20 +1,33 @@
 // _BmpLoad@16 and _BmpInfo@16: the host's records in, the portable loader's
 // status out.
+#include <cstring>
+
 #include "core/screen_refresh.h"
 #include "host/exports.h"
 #include "host/host_view.h"
 #include "image/bmp_decode.h"
 
 namespace {
-void InstallScreenPalette(void* screen, int32_t count, const uint8_t* rgbTriples) {
-  SetScreenPalette(static_cast<HostScreen*>(screen), count, rgbTriples);
+// The colours a load returns go to the caller's buffer (when it gave one)
+// and from there into the screen's colour table and a new palette. Nothing
+// is installed for a refused file or a full-colour screen.
+void InstallPalette(HostScreen* screen, const BmpResult& result, uint8_t* paletteBuffer) {
+  if (result.paletteCount == 0) return;
+  const uint8_t* rgb = result.palette;
+  if (paletteBuffer) {
+    std::memcpy(paletteBuffer, rgb, 3 * static_cast<size_t>(result.paletteCount));
+    rgb = paletteBuffer;
+  }
+  SetScreenPalette(screen, result.paletteCount, rgb);
 }
 }  // namespace
 
 // (screen, file name, ignored, palette buffer of 3 x 2^D bytes)
 HORALUX_EXPORT BmpLoad(HostScreen* screen, const char* path, int32_t, uint8_t* paletteBuffer) {
   return GuardExport(kBmpNoMemory, [&] {
-    return BmpLoadFile(path, ViewOfScreen(screen), paletteBuffer, InstallScreenPalette, screen);
+    const BmpResult result = BmpLoadFile(path, ViewOfScreen(screen));
+    InstallPalette(screen, result, paletteBuffer);
+    return result.status;
   });
 }
 

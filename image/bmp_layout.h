@@ -14,6 +14,7 @@ enum : uint32_t { kBmpPlain = 0, kBmpRle8 = 1, kBmpRle4 = 2, kBmpBitFields = 3 }
 
 struct BmpHeader {
   uint32_t bfSize = 0;
+  uint32_t bfOffBits = 0;       // where the file says its pixel array starts
   uint32_t biSize = 0;
   int32_t biWidth = 0;
   int32_t biHeight = 0;         // rows bottom-up when positive
@@ -42,17 +43,26 @@ BmpHeader BmpReadHeader(const uint8_t* start);
 // to a multiple of 4 (two low bits cleared; negative for a negative width).
 int64_t BmpRowBytes(int32_t width, uint16_t bitCount);
 
-// Table entries laid out for a depth: 2^D for 8 bits or fewer, else 0.
+// Table entries a depth can index: 2^D for 8 bits or fewer, else 0.
 uint32_t BmpTableEntries(uint16_t bitCount);
+
+// Table entries the header declares: biClrUsed when it is below 2^D and not
+// 0, else 2^D; none above 8 bits.
+uint32_t BmpDeclaredEntries(const BmpHeader& header);
 
 struct BmpLayout {
   uint32_t maskOffset = 0;     // three masks (bit-field files)
-  uint32_t tableOffset = 0;    // 4-byte entries, BmpTableEntries of them
+  uint32_t tableOffset = 0;    // 4-byte entries, tableEntries of them
+  uint32_t tableEntries = 0;   // the entries before the pixel array, at most 2^D
   uint32_t pixelOffset = 0;    // the file's first (bottom) row
   int64_t rowBytes = 0;
 };
 
 // Lays the file out after its info header and checks that it fits into
-// fileBytes: the headers, masks and table on their own, and together with
-// rowBytes x height (that sum negative also fails). False when it does not.
+// fileBytes. The pixel array starts at bfOffBits when that lies at or after
+// the headers, masks and declared table and the rows from there fit;
+// otherwise right after the masks and a full 2^D-entry table, where files
+// whose writer left bfOffBits wrong have always been read. The rows must
+// then fit from there (rowBytes x height, that sum negative also fails).
+// False when they do not, and for every top-down file (negative height).
 bool BmpFitLayout(const BmpHeader& header, uint32_t fileBytes, BmpLayout* layout);

@@ -8,7 +8,7 @@
 // a search of the JFIF identifier in the file's first 10240 bytes.
 #include <cstdint>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 
 // Export statuses (the values scripts see).
 enum : int32_t {

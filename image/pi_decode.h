@@ -5,7 +5,7 @@
 // native tool on its simulated screen).
 #include <cstdint>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/pi_header.h"
 
 // Results of PiLoadView, the values _PiLoad@16 returns. Two causes share -1

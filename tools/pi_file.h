@@ -1,6 +1,6 @@
 #pragma once
-// Pi files of the tools, through the project's Pi encoder (the one the tests
-// and fuzz seeds use).
+// Pi files of the tools, through the product's Pi encoder (the one
+// horalux-encode uses).
 #include <cstdint>
 #include <vector>
 

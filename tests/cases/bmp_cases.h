@@ -6,6 +6,9 @@
 // objects and DIB colour tables here).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "image/bmp_decode.h"
@@ -20,6 +23,29 @@ static_assert(kBmpInfoNotIntegers == -1 && kBmpInfoTooFewElements == -2 && kBmpI
                   kBmpInfoTooShort == -17 && kBmpInfoNotBmp == -18 && kBmpInfoSizeTooSmall == -19,
               "_BmpInfo@16 statuses");
 
+// How a screen of screenW x screenH pixels differs from the image drawn at
+// (atX, atY) and cut at the right and bottom edges. pixelAt(x, y) gives
+// screen pixel (x, y): its index on a palette screen, else its 0xRRGGBB
+// colour. The writer's own values are the reference: pixel values as
+// indices, BmpExpectedRgb as colours. Empty when all match; else the first
+// few differences, one a line.
+inline std::string BmpImageMismatches(const BmpImage& image, bool paletteScreen, int32_t screenW, int32_t screenH,
+                                      int32_t atX, int32_t atY, const std::function<uint32_t(int32_t, int32_t)>& pixelAt) {
+  std::ostringstream out;
+  int shown = 0;
+  for (int32_t y = 0; y < image.height && atY + y < screenH && shown < 5; ++y) {
+    for (int32_t x = 0; x < image.width && atX + x < screenW && shown < 5; ++x) {
+      const uint32_t want = paletteScreen ? image.Pixel(x, y) : BmpExpectedRgb(image, x, y);
+      const uint32_t got = pixelAt(atX + x, atY + y);
+      if (got == want) continue;
+      ++shown;
+      out << (paletteScreen ? "index" : "colour") << " at " << x << "," << y << ": got " << std::hex << got
+          << " want " << want << std::dec << "\n";
+    }
+  }
+  return out.str();
+}
+
 // Every depth on both kinds of screen: palette screens take only table files.
 struct BmpDepthCase {
   uint16_t depth;
@@ -33,6 +59,96 @@ inline std::vector<BmpDepthCase> BmpDepthCases() {
     cases.push_back({depth, true, depth <= 8 ? kBmpLoaded : kBmpNeedsFullColour});
   }
   return cases;
+}
+
+// Layouts that files in use have, and misleading ones: a gap before the
+// pixels, a table where no pixel needs one (16 to 32 bits), tables shorter
+// than 2^D, bfOffBits into the table or past the end, biClrUsed above 2^D.
+// Each runs on both screen kinds: the screen must show the source picture
+// (black past the file's entries), the palette the file's entries, then black.
+enum class BmpOffBits { kAtPixels, kIntoTable, kPastTheEnd, kZero };
+struct BmpLayoutCase {
+  const char* what;
+  uint16_t depth;
+  int32_t tableEntries;  // entries written; -1: 2^D for 8 bits or fewer, none above
+  uint32_t colorsUsed;
+  uint32_t gapBytes;     // zeros between the table and the pixels
+  BmpOffBits offBits;
+  int32_t status;        // on a full-colour screen; a palette screen refuses 16 to 32 bits
+};
+inline const std::vector<BmpLayoutCase>& BmpLayoutCases() {
+  using O = BmpOffBits;
+  static const std::vector<BmpLayoutCase> cases = {
+      {"gap before the pixels, 8-bit", 8, -1, 0, 100, O::kAtPixels, kBmpLoaded},
+      {"gap before the pixels, 1-bit", 1, -1, 0, 6, O::kAtPixels, kBmpLoaded},
+      {"gap of 2 bytes, 24-bit", 24, -1, 0, 2, O::kAtPixels, kBmpLoaded},
+      {"table of 256 on 24 bits", 24, 256, 0, 0, O::kAtPixels, kBmpLoaded},
+      {"table of 16 on 16 bits", 16, 16, 16, 0, O::kAtPixels, kBmpLoaded},
+      {"table of 2 and a gap on 32 bits", 32, 2, 2, 8, O::kAtPixels, kBmpLoaded},
+      {"1 entry at 1 bit", 1, 1, 1, 0, O::kAtPixels, kBmpLoaded},
+      {"1 entry at 4 bits", 4, 1, 1, 0, O::kAtPixels, kBmpLoaded},
+      {"2 entries at 4 bits", 4, 2, 2, 0, O::kAtPixels, kBmpLoaded},
+      {"1 entry at 8 bits", 8, 1, 1, 0, O::kAtPixels, kBmpLoaded},
+      {"2 entries at 8 bits", 8, 2, 2, 0, O::kAtPixels, kBmpLoaded},
+      {"17 entries at 8 bits", 8, 17, 17, 0, O::kAtPixels, kBmpLoaded},
+      {"255 entries at 8 bits", 8, 255, 255, 0, O::kAtPixels, kBmpLoaded},
+      {"17 entries and a gap at 8 bits", 8, 17, 17, 40, O::kAtPixels, kBmpLoaded},
+      {"full table, biClrUsed 16", 8, 256, 16, 0, O::kAtPixels, kBmpLoaded},
+      // bfOffBits not usable: the pixels are sought after a full table, as
+      // always; a short table then leaves no room for them.
+      {"bfOffBits into a full table", 8, -1, 0, 0, O::kIntoTable, kBmpLoaded},
+      {"bfOffBits into a short table", 8, 17, 17, 0, O::kIntoTable, kBmpBadLayout},
+      {"bfOffBits past the end, 4-bit", 4, -1, 0, 0, O::kPastTheEnd, kBmpLoaded},
+      {"bfOffBits past the end, 24-bit", 24, -1, 0, 0, O::kPastTheEnd, kBmpLoaded},
+      {"bfOffBits 0, 24-bit", 24, -1, 0, 0, O::kZero, kBmpLoaded},
+      {"biClrUsed above 2^D, 1-bit", 1, -1, 3, 0, O::kAtPixels, kBmpLoaded},
+      {"biClrUsed above 2^D, 4-bit", 4, -1, 300, 0, O::kAtPixels, kBmpLoaded},
+      {"biClrUsed above 2^D, 8-bit", 8, -1, 1000, 0, O::kAtPixels, kBmpLoaded},
+      {"biClrUsed above 2^D over a short table", 4, 2, 17, 0, O::kAtPixels, kBmpBadLayout},
+  };
+  return cases;
+}
+
+// The source picture of a case (9 x 6 pixels): with a short table its values
+// run one past the last entry, so black shows too.
+inline BmpImage BmpLayoutImage(const BmpLayoutCase& c) {
+  BmpImage image = BmpPattern(9, 6, c.depth, 7);
+  image.tableEntries = c.tableEntries;
+  image.colorsUsed = c.colorsUsed;
+  image.gapBytes = c.gapBytes;
+  if (c.depth > 8 && c.tableEntries > 0) {
+    for (int32_t i = 0; i < c.tableEntries; ++i) image.table.push_back(0x10203u * static_cast<uint32_t>(i + 1));
+  }
+  const size_t entries = BmpWrittenEntries(image);
+  if (c.depth <= 8 && entries < image.table.size()) {
+    for (uint32_t& v : image.pixels) v %= static_cast<uint32_t>(entries + 1);
+  }
+  return image;
+}
+
+inline std::vector<uint8_t> BmpLayoutFile(const BmpLayoutCase& c) {
+  BmpImage image = BmpLayoutImage(c);
+  const size_t tableStart = 14 + image.infoSize;
+  std::vector<uint8_t> bytes = WriteBmp(image);
+  switch (c.offBits) {
+    case BmpOffBits::kAtPixels: break;
+    case BmpOffBits::kIntoTable: PutLe32(bytes, kBmpAtOffBits, static_cast<uint32_t>(tableStart + 8)); break;
+    case BmpOffBits::kPastTheEnd: PutLe32(bytes, kBmpAtOffBits, static_cast<uint32_t>(bytes.size() + 4)); break;
+    case BmpOffBits::kZero: PutLe32(bytes, kBmpAtOffBits, 0); break;
+  }
+  return bytes;
+}
+
+// What a palette screen's palette buffer must hold after a file: its 2^D
+// entries as red, green, blue, black past the file's own.
+inline std::vector<uint8_t> BmpExpectedPalette(const BmpImage& image) {
+  std::vector<uint8_t> rgb(3u << image.bitCount, 0);
+  for (size_t i = 0; i < BmpWrittenEntries(image) && i < image.table.size(); ++i) {
+    rgb[3 * i] = static_cast<uint8_t>(image.table[i] >> 16);
+    rgb[3 * i + 1] = static_cast<uint8_t>(image.table[i] >> 8);
+    rgb[3 * i + 2] = static_cast<uint8_t>(image.table[i]);
+  }
+  return rgb;
 }
 
 // Bit-field files: the masks are checked one by one against 5-5-5 and 5-6-5
@@ -76,39 +192,41 @@ struct BmpRefusalCase {
   uint32_t value;
   int width;      // field size in bytes: 1, 2 or 4
   int32_t status;
+  const char* cause;  // part of the tools' sentence, which names the real cause
 };
 constexpr size_t kBmpCutFile = SIZE_MAX;
 
 inline const std::vector<BmpRefusalCase>& BmpRefusalCases() {
   static const std::vector<BmpRefusalCase> cases = {
-      {"empty file", kBmpCutFile, 0, 0, kBmpTooShort},
-      {"57 bytes", kBmpCutFile, 57, 0, kBmpTooShort},
-      {"not BM", 1, 'N', 1, kBmpNotBmp},
-      {"bad signature", 0, 'X', 1, kBmpNotBmp},
-      {"lower-case bm", 0, 'b', 1, kBmpNotBmp},
-      {"reserved byte 6", 6, 1, 1, kBmpNotBmp},
-      {"reserved byte 7", 7, 1, 1, kBmpNotBmp},
-      {"bfSize 57", kBmpAtFileSize, 57, 4, kBmpSizeTooSmall},
-      {"bfSize 0", kBmpAtFileSize, 0, 4, kBmpSizeTooSmall},
-      {"bfSize 4 GiB", kBmpAtFileSize, UINT32_MAX, 4, kBmpNoMemory},
-      {"bfSize beyond the buffer limit", kBmpAtFileSize, kBmpMaxFileBytes + 1, 4, kBmpNoMemory},
-      {"bfSize below the layout", kBmpAtFileSize, 200, 4, kBmpBadLayout},
-      {"small bfSize", kBmpAtFileSize, 100, 4, kBmpBadLayout},
-      {"biSize 39", kBmpAtInfoSize, 39, 4, kBmpBadLayout},
-      {"biSize 12 (core header)", kBmpAtInfoSize, 12, 4, kBmpBadLayout},
-      {"biSize beyond the file", kBmpAtInfoSize, 100000, 4, kBmpBadLayout},
-      {"2 bits", kBmpAtBitCount, 2, 2, kBmpBadDepth},
-      {"0 bits", kBmpAtBitCount, 0, 2, kBmpBadDepth},
-      {"64 bits", kBmpAtBitCount, 64, 2, kBmpBadDepth},
-      {"run-length 8-bit", kBmpAtCompression, 1, 4, kBmpBadCompression},
-      {"run-length 4-bit", kBmpAtCompression, 2, 4, kBmpBadCompression},
-      {"JPEG inside", kBmpAtCompression, 4, 4, kBmpBadCompression},
-      {"top-down", kBmpAtHeight, static_cast<uint32_t>(-100), 4, kBmpBadLayout},
-      {"top-down, taller", kBmpAtHeight, static_cast<uint32_t>(-1000), 4, kBmpBadLayout},
-      {"width beyond the file", kBmpAtWidth, 100000, 4, kBmpBadLayout},
-      {"width INT32_MAX", kBmpAtWidth, INT32_MAX, 4, kBmpBadLayout},
-      {"height INT32_MAX", kBmpAtHeight, INT32_MAX, 4, kBmpBadLayout},
-      {"height INT32_MIN", kBmpAtHeight, 0x80000000u, 4, kBmpBadLayout},
+      {"empty file", kBmpCutFile, 0, 0, kBmpTooShort, "only 0 bytes"},
+      {"57 bytes", kBmpCutFile, 57, 0, kBmpTooShort, "only 57 bytes"},
+      {"not BM", 1, 'N', 1, kBmpNotBmp, "does not start with \"BM\""},
+      {"bad signature", 0, 'X', 1, kBmpNotBmp, "does not start with \"BM\""},
+      {"lower-case bm", 0, 'b', 1, kBmpNotBmp, "does not start with \"BM\""},
+      {"reserved byte 6", 6, 1, 1, kBmpNotBmp, "first reserved field (bytes 6 and 7) is not 0"},
+      {"reserved byte 7", 7, 1, 1, kBmpNotBmp, "first reserved field (bytes 6 and 7) is not 0"},
+      {"bfSize 57", kBmpAtFileSize, 57, 4, kBmpSizeTooSmall, "size field gives 57 bytes, fewer than the 58"},
+      {"bfSize 0", kBmpAtFileSize, 0, 4, kBmpSizeTooSmall, "size field gives 0 bytes"},
+      {"bfSize 4 GiB", kBmpAtFileSize, UINT32_MAX, 4, kBmpNoMemory, "size field claims 4294967295 bytes (4095 MiB), more than the 256 MiB"},
+      {"bfSize beyond the buffer limit", kBmpAtFileSize, kBmpMaxFileBytes + 1, 4, kBmpNoMemory, "size field claims 268435457 bytes"},
+      {"bfSize below the layout", kBmpAtFileSize, 200, 4, kBmpBadLayout, "9 x 6 pixels of 8 bits do not fit within the 200 bytes"},
+      {"small bfSize", kBmpAtFileSize, 100, 4, kBmpBadLayout, "within the 100 bytes"},
+      {"biSize 39", kBmpAtInfoSize, 39, 4, kBmpBadLayout, "a BMP with a 39-byte info header;"},
+      {"biSize 12 (core header)", kBmpAtInfoSize, 12, 4, kBmpBadLayout, "12-byte info header (OS/2 1.x)"},
+      {"biSize beyond the file", kBmpAtInfoSize, 100000, 4, kBmpBadLayout, "after its headers and colour table (byte 101038)"},
+      {"2 bits", kBmpAtBitCount, 2, 2, kBmpBadDepth, "2 bits per pixel; the loader reads 1, 4, 8"},
+      {"0 bits", kBmpAtBitCount, 0, 2, kBmpBadDepth, "0 bits per pixel"},
+      {"64 bits", kBmpAtBitCount, 64, 2, kBmpBadDepth, "64 bits per pixel"},
+      {"run-length 8-bit", kBmpAtCompression, 1, 4, kBmpBadCompression, "a run-length (RLE8) compressed BMP (compression 1)"},
+      {"run-length 4-bit", kBmpAtCompression, 2, 4, kBmpBadCompression, "a run-length (RLE4) compressed BMP (compression 2)"},
+      {"JPEG inside", kBmpAtCompression, 4, 4, kBmpBadCompression, "a JPEG compressed BMP (compression 4)"},
+      {"top-down", kBmpAtHeight, static_cast<uint32_t>(-100), 4, kBmpBadLayout, "top-down BMP (negative height)"},
+      {"top-down, layout sum positive", kBmpAtHeight, static_cast<uint32_t>(-6), 4, kBmpBadLayout, "top-down BMP"},
+      {"top-down, taller", kBmpAtHeight, static_cast<uint32_t>(-1000), 4, kBmpBadLayout, "top-down BMP"},
+      {"width beyond the file", kBmpAtWidth, 100000, 4, kBmpBadLayout, "100000 x 6 pixels of 8 bits do not fit"},
+      {"width INT32_MAX", kBmpAtWidth, INT32_MAX, 4, kBmpBadLayout, "2147483647 x 6 pixels"},
+      {"height INT32_MAX", kBmpAtHeight, INT32_MAX, 4, kBmpBadLayout, "9 x 2147483647 pixels"},
+      {"height INT32_MIN", kBmpAtHeight, 0x80000000u, 4, kBmpBadLayout, "top-down BMP"},
   };
   return cases;
 }

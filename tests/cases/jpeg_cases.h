@@ -70,14 +70,14 @@ inline void JpegExpectedBgr(const JpegReference& ref, int ix, int iy, uint8_t bg
 }
 
 // Whether a screen of w x h pixels shows the reference decode's first rows
-// placed at (x0, y0) and the byte `untouched` everywhere else; Screen's
-// Pixel(x, y) gives a pixel's blue, green, red.
-template <typename Screen>
-::testing::AssertionResult JpegScreenShowsReference(Screen& screen, int w, int h, int x0, int y0,
+// placed at (x0, y0) and the byte `untouched` everywhere else; pixelAt(x, y)
+// gives a pixel's blue, green, red.
+template <typename PixelAt>
+::testing::AssertionResult JpegScreenShowsReference(PixelAt pixelAt, int w, int h, int x0, int y0,
                                                     const JpegReference& ref, int rows, uint8_t untouched) {
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
-      const uint8_t* p = screen.Pixel(x, y);
+      const uint8_t* p = pixelAt(x, y);
       int ix = x - x0, iy = y - y0;
       uint8_t want[3] = {untouched, untouched, untouched};
       if (ix >= 0 && iy >= 0 && ix < ref.width && iy < ref.height && iy < rows) JpegExpectedBgr(ref, ix, iy, want);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/pi_decode.h"
 #include "tests/cases/plain_paths.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -48,13 +48,8 @@ struct Screen {
 // processor allows.
 inline Screen LoadWith(bool plain, const std::string& path, int32_t w, int32_t h, bool palette) {
   Screen screen;
-  PixelView view;
-  view.width = w;
-  view.height = h;
-  view.paletteMode = palette;
-  view.stride = HostRowStride(w, palette ? 1 : 3);
-  screen.bytes.assign(static_cast<size_t>(view.stride) * h, 0xAB);
-  view.pixels = screen.bytes.data();
+  screen.bytes.assign(static_cast<size_t>(HostRowStride(w, palette ? 1 : 3)) * h, 0xAB);
+  const PixelView view = ViewOfPixels(screen.bytes.data(), w, h, palette);
   uint8_t rgb[768];
   const PlainPathsScope paths(plain);
   screen.status = PiLoadView(path.c_str(), view, 0, rgb).status;

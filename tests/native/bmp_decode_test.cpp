@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -11,123 +12,69 @@
 
 #include <unistd.h>
 
+#include "hostemu/sim_screen.h"
 #include "image/bmp_layout.h"
 #include "tests/cases/bmp_cases.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/bmp_writer.h"
 
 namespace {
 constexpr uint8_t kScreenFill = 0xA5;
-constexpr uint8_t kPaletteFill = 0x5A;
-constexpr size_t kGuard = 64;
 
-// A screen as the host lays it out (rows bottom-up, 4-byte padded), with
-// guard bytes before and after its pixel memory.
-class SimScreen {
- public:
-  SimScreen(int32_t width, int32_t height, bool palette) {
-    view_.width = width;
-    view_.height = height;
-    view_.paletteMode = palette;
-    view_.stride = HostRowStride(width, palette ? 1 : 3);
-    memory_.assign(2 * kGuard + static_cast<size_t>(view_.stride) * height, kScreenFill);
-    view_.pixels = memory_.data() + kGuard;
-  }
-  PixelView& view() { return view_; }
-  const uint8_t* Pixel(int32_t x, int32_t y) {
-    return RowFromTop(view_, y) + x * BytesPerPixel(view_);
-  }
-  uint32_t Rgb(int32_t x, int32_t y) {
-    const uint8_t* p = Pixel(x, y);
-    return uint32_t{p[2]} << 16 | uint32_t{p[1]} << 8 | p[0];
-  }
-  bool Untouched(int32_t x, int32_t y) {
-    const uint8_t* p = Pixel(x, y);
-    for (int32_t i = 0; i < BytesPerPixel(view_); ++i) {
-      if (p[i] != kScreenFill) return false;
-    }
-    return true;
-  }
-  bool AllUntouched() const {
-    for (uint8_t b : memory_) {
-      if (b != kScreenFill) return false;
-    }
-    return true;
-  }
-  bool GuardsIntact() const {
-    for (size_t i = 0; i < kGuard; ++i) {
-      if (memory_[i] != kScreenFill || memory_[memory_.size() - 1 - i] != kScreenFill) return false;
-    }
-    return true;
-  }
-
- private:
-  PixelView view_;
-  std::vector<uint8_t> memory_;
-};
-
-// The palette install callback's record, and the caller's palette buffer
-// with room to spare so a write past 3 x 2^D bytes shows.
-struct PaletteLog {
-  int calls = 0;
-  int32_t count = 0;
-  std::vector<uint8_t> rgb;
-  std::vector<uint8_t> buffer = std::vector<uint8_t>(1024, kPaletteFill);
-};
-
-void RecordPalette(void* context, int32_t count, const uint8_t* rgb) {
-  auto* log = static_cast<PaletteLog*>(context);
-  ++log->calls;
-  log->count = count;
-  log->rgb.assign(rgb, rgb + 3 * count);
+// A screen as the host lays it out, every byte kScreenFill until a load
+// writes it. (Writes outside it show under ASan.)
+SimScreen Screen(int32_t width, int32_t height, bool palette) {
+  SimScreen screen;
+  EXPECT_TRUE(MakeSimScreen(&screen, width, height, palette));
+  FillSimScreen(&screen, kScreenFill);
+  return screen;
 }
 
-class TempFile {
- public:
-  explicit TempFile(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/horalux-bmp-XXXXXX";
-    int fd = mkstemp(pattern);
-    path_ = pattern;
-    if (fd >= 0) {
-      if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        path_ += ".unwritten";
-      }
-      close(fd);
-    }
+bool Untouched(const SimScreen& screen, int32_t x, int32_t y) {
+  const uint8_t* p = SimScreenPixel(screen, x, y);
+  for (int32_t i = 0; i < (screen.paletteMode ? 1 : 3); ++i) {
+    if (p[i] != kScreenFill) return false;
   }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
+  return true;
+}
 
- private:
-  std::string path_;
+bool AllUntouched(const SimScreen& screen) {
+  return std::all_of(screen.pixels.begin(), screen.pixels.end(), [](uint8_t b) { return b == kScreenFill; });
+}
+
+// The palette a load returned: the colours the export would install.
+struct PaletteLog {
+  int calls = 0;  // loads that returned a palette
+  int32_t count = 0;
+  std::vector<uint8_t> rgb;
 };
 
+int32_t Record(const BmpResult& result, PaletteLog& log) {
+  if (result.paletteCount > 0) {
+    ++log.calls;
+    log.count = result.paletteCount;
+    log.rgb.assign(result.palette, result.palette + 3 * result.paletteCount);
+  }
+  return result.status;
+}
+
 int32_t Load(const std::vector<uint8_t>& bytes, SimScreen& screen, PaletteLog& palette) {
-  TempFile file(bytes);
-  return BmpLoadFile(file.path(), screen.view(), palette.buffer.data(), RecordPalette, &palette);
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("p.bmp", bytes);
+  return Record(BmpLoadFile(path.c_str(), ViewOfSimScreen(&screen)), palette);
 }
 
 std::string Describe(int32_t status) {
   return std::to_string(status) + " (" + BmpLoadStatusText(status) + ")";
 }
 
-// Compares the whole image (it fits the screen at 0, 0) with the writer's values.
-void ExpectImage(const BmpImage& image, SimScreen& screen, int32_t atX = 0, int32_t atY = 0) {
-  int mismatches = 0;
-  for (int32_t y = 0; y < image.height && mismatches < 5; ++y) {
-    for (int32_t x = 0; x < image.width && mismatches < 5; ++x) {
-      if (screen.view().paletteMode) {
-        const uint32_t got = *screen.Pixel(atX + x, atY + y);
-        if (got != image.Pixel(x, y)) {
-          ++mismatches;
-          ADD_FAILURE() << "index at " << x << "," << y << ": got " << got << " want " << image.Pixel(x, y);
-        }
-      } else if (screen.Rgb(atX + x, atY + y) != BmpExpectedRgb(image, x, y)) {
-        ++mismatches;
-        ADD_FAILURE() << std::hex << "colour at " << std::dec << x << "," << y << std::hex << ": got "
-                      << screen.Rgb(atX + x, atY + y) << " want " << BmpExpectedRgb(image, x, y);
-      }
-    }
-  }
+// Compares the image drawn at (atX, atY) with the writer's values.
+void ExpectImage(const BmpImage& image, const SimScreen& screen, int32_t atX = 0, int32_t atY = 0) {
+  EXPECT_EQ(BmpImageMismatches(image, screen.paletteMode, screen.width, screen.height, atX, atY,
+                               [&](int32_t x, int32_t y) {
+                                 return screen.paletteMode ? *SimScreenPixel(screen, x, y) : SimScreenRgb(screen, x, y);
+                               }),
+            "");
 }
 
 std::vector<uint8_t> RgbTriples(const BmpImage& image) {
@@ -185,6 +132,7 @@ TEST(BmpFitLayout, ChecksExactlyWithoutWrapping) {
       {"negative width hides the table", -100, 2, 8, 0, 40, 700, false},
       {"negative width, table inside", -100, 2, 8, 0, 40, 14 + 40 + 1024, true},
       {"buffer shorter than the file header", 1, 1, 24, 0, 40, 10, false},
+      {"top-down, sum positive", 1, -2, 8, 0, 40, 14 + 40 + 1024, false},
   };
   for (const Case& c : cases) {
     BmpHeader header;
@@ -216,36 +164,82 @@ TEST(BmpFitLayout, PlacesMasksTableAndPixelsAfterTheInfoHeader) {
   EXPECT_EQ(layout.pixelOffset, 14u + 108 + 12);
 }
 
+TEST(BmpFitLayout, PixelsStartAtOffBitsWhenItIsPlausible) {
+  // 4 x 2 pixels of 8 bits (rows of 4 bytes) in a 2000-byte file; the table
+  // starts at 54, a full one ends at 1078.
+  struct Case {
+    const char* what;
+    uint32_t offBits, colorsUsed;
+    uint32_t pixelOffset, tableEntries;
+  } cases[] = {
+      {"at the end of a full table", 1078, 0, 1078, 256},
+      {"after a gap", 1500, 0, 1500, 256},
+      {"the last place the rows fit", 1992, 0, 1992, 256},
+      {"rows would end past the file", 1993, 0, 1078, 256},
+      {"past the file", 5000, 0, 1078, 256},
+      {"inside the full table", 1000, 0, 1078, 256},
+      {"after a declared table of 17", 54 + 68, 17, 54 + 68, 17},
+      {"one byte into a declared table of 17", 54 + 67, 17, 1078, 256},
+      {"unaligned, after a declared table of 17", 54 + 70, 17, 54 + 70, 17},
+      {"declared table of 17, full one present", 1078, 17, 1078, 256},
+      {"biClrUsed above 2^D", 54 + 68, 300, 1078, 256},
+      {"inside the headers", 20, 1, 1078, 256},
+  };
+  for (const Case& c : cases) {
+    BmpHeader header;
+    header.biWidth = 4;
+    header.biHeight = 2;
+    header.biBitCount = 8;
+    header.biSize = 40;
+    header.bfOffBits = c.offBits;
+    header.biClrUsed = c.colorsUsed;
+    BmpLayout layout;
+    ASSERT_TRUE(BmpFitLayout(header, 2000, &layout)) << c.what;
+    EXPECT_EQ(layout.pixelOffset, c.pixelOffset) << c.what;
+    EXPECT_EQ(layout.tableEntries, c.tableEntries) << c.what;
+  }
+  // Above 8 bits no table is declared: any offset from the end of the
+  // headers (or masks) on is taken.
+  BmpHeader header;
+  header.biWidth = 4;
+  header.biHeight = 2;
+  header.biBitCount = 24;
+  header.biSize = 40;
+  header.bfOffBits = 54 + 1024;
+  BmpLayout layout;
+  ASSERT_TRUE(BmpFitLayout(header, 2000, &layout));
+  EXPECT_EQ(layout.pixelOffset, 54u + 1024);
+  EXPECT_EQ(layout.tableEntries, 0u);
+  header.biCompression = kBmpBitFields;
+  header.bfOffBits = 54 + 8;  // inside the masks
+  ASSERT_TRUE(BmpFitLayout(header, 2000, &layout));
+  EXPECT_EQ(layout.pixelOffset, 54u + 12);
+}
+
 // ------------------------------------------------------------ depths and screens
 
 TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   for (const BmpDepthCase& c : BmpDepthCases()) {
     SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
     const BmpImage image = BmpPattern(13, 7, c.depth);  // odd width: partial bytes and padding
-    SimScreen screen(20, 10, c.paletteScreen);
+    SimScreen screen = Screen(20, 10, c.paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(WriteBmp(image), screen, palette);
     ASSERT_EQ(status, c.status) << Describe(status);
     if (status != kBmpLoaded) {
-      EXPECT_TRUE(screen.AllUntouched());
+      EXPECT_TRUE(AllUntouched(screen));
       EXPECT_EQ(palette.calls, 0);
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill));
       continue;
     }
     ExpectImage(image, screen);
-    EXPECT_TRUE(screen.Untouched(13, 0)) << "right of the image";
-    EXPECT_TRUE(screen.Untouched(0, 7)) << "below the image";
-    EXPECT_TRUE(screen.GuardsIntact());
+    EXPECT_TRUE(Untouched(screen, 13, 0)) << "right of the image";
+    EXPECT_TRUE(Untouched(screen, 0, 7)) << "below the image";
     if (c.paletteScreen) {
       EXPECT_EQ(palette.calls, 1);
       EXPECT_EQ(palette.count, 1 << c.depth);
       EXPECT_EQ(palette.rgb, RgbTriples(image));
-      const size_t used = 3u << c.depth;
-      EXPECT_EQ(std::vector<uint8_t>(palette.buffer.begin(), palette.buffer.begin() + used), RgbTriples(image));
-      EXPECT_EQ(palette.buffer[used], kPaletteFill) << "nothing past 3 x 2^D bytes";
     } else {
-      EXPECT_EQ(palette.calls, 0);
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << "buffer untouched";
+      EXPECT_EQ(palette.calls, 0) << "no palette for a full-colour screen";
     }
   }
 }
@@ -275,17 +269,45 @@ TEST(BmpLoad, SixteenBitWordsExpandAsDocumented) {
     image.masks[1] = c.greenMask;
     image.masks[2] = 0x1F;
     image.pixels = {c.word};
-    SimScreen screen(2, 2, false);
+    SimScreen screen = Screen(2, 2, false);
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-    EXPECT_EQ(screen.Rgb(0, 0), c.rgb) << std::hex << "word " << c.word << " green mask " << c.greenMask;
+    EXPECT_EQ(SimScreenRgb(screen, 0, 0), c.rgb) << std::hex << "word " << c.word << " green mask " << c.greenMask;
+  }
+}
+
+TEST(BmpLoad, LayoutsOfFilesInUse) {
+  for (const BmpLayoutCase& c : BmpLayoutCases()) {
+    const BmpImage image = BmpLayoutImage(c);
+    const std::vector<uint8_t> bytes = BmpLayoutFile(c);
+    for (bool paletteScreen : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (paletteScreen ? " on a palette screen" : " on full colour"));
+      SimScreen screen = Screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      const int32_t want = paletteScreen && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      const int32_t status = Load(bytes, screen, palette);
+      EXPECT_EQ(status, want) << Describe(status);
+      if (status != want) continue;
+      if (status != kBmpLoaded) {
+        EXPECT_TRUE(AllUntouched(screen));
+        EXPECT_EQ(palette.calls, 0);
+        continue;
+      }
+      ExpectImage(image, screen);
+      EXPECT_TRUE(Untouched(screen, 9, 0)) << "right of the image";
+      if (paletteScreen) {
+        const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
+        EXPECT_EQ(palette.count, 1 << c.depth);
+        EXPECT_EQ(palette.rgb, rgb);
+      }
+    }
   }
 }
 
 TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
   for (const BmpMaskCase& c : BmpMaskCases()) {
     const BmpImage image = BmpMaskImage(c);
-    SimScreen screen(8, 4, false);
+    SimScreen screen = Screen(8, 4, false);
     PaletteLog palette;
     const int32_t status = Load(WriteBmp(image), screen, palette);
     SCOPED_TRACE(::testing::Message() << std::hex << c.depth << "-bit masks " << c.red << " " << c.green << " "
@@ -294,7 +316,7 @@ TEST(BmpLoad, BitFieldMasksAreTestedOneByOne) {
     if (status == kBmpLoaded) {
       ExpectImage(image, screen);
     } else {
-      EXPECT_TRUE(screen.AllUntouched());
+      EXPECT_TRUE(AllUntouched(screen));
     }
   }
 }
@@ -308,42 +330,32 @@ TEST(BmpLoad, BitFieldFileOfEightBitsReadsItsTableWhereTheMasksLie) {
   image.masks[1] = 0x7E0;
   image.masks[2] = 0x1F;
   image.pixels = {0, 1, 2, 3};
-  SimScreen screen(4, 1, false);
+  SimScreen screen = Screen(4, 1, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-  EXPECT_EQ(screen.Rgb(0, 0), 0x00F800u);
-  EXPECT_EQ(screen.Rgb(1, 0), 0x0007E0u);
-  EXPECT_EQ(screen.Rgb(2, 0), 0x00001Fu);
-  EXPECT_EQ(screen.Rgb(3, 0), image.table[0]);
+  EXPECT_EQ(SimScreenRgb(screen, 0, 0), 0x00F800u);
+  EXPECT_EQ(SimScreenRgb(screen, 1, 0), 0x0007E0u);
+  EXPECT_EQ(SimScreenRgb(screen, 2, 0), 0x00001Fu);
+  EXPECT_EQ(SimScreenRgb(screen, 3, 0), image.table[0]);
 }
 
 TEST(BmpLoad, EightBitTableHas256EntriesWhateverColorsUsedSays) {
   BmpImage image = BmpPattern(16, 4, 8);
   image.colorsUsed = 16;
   for (uint32_t& v : image.pixels) v |= 0x80;  // indices beyond the 16 declared
-  SimScreen screen(16, 4, false);
+  SimScreen screen = Screen(16, 4, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
-  SimScreen indexed(16, 4, true);
+  SimScreen indexed = Screen(16, 4, true);
   ASSERT_EQ(Load(WriteBmp(image), indexed, palette), kBmpLoaded);
   EXPECT_EQ(palette.count, 256);
-}
-
-TEST(BmpLoad, PixelPositionIsComputedNotTakenFromOffBits) {
-  BmpImage image = BmpPattern(6, 3, 24);
-  std::vector<uint8_t> bytes = WriteBmp(image);
-  PutLe32(bytes, kBmpAtOffBits, 0);
-  SimScreen screen(6, 3, false);
-  PaletteLog palette;
-  ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
-  ExpectImage(image, screen);
 }
 
 TEST(BmpLoad, LargerInfoHeaderMovesTableAndPixels) {
   BmpImage image = BmpPattern(5, 2, 4);
   image.infoSize = 124;
-  SimScreen screen(5, 2, false);
+  SimScreen screen = Screen(5, 2, false);
   PaletteLog palette;
   ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
@@ -355,15 +367,83 @@ TEST(BmpLoad, RefusalsDrawNothingAndInstallNothing) {
   for (const BmpRefusalCase& c : BmpRefusalCases()) {
     const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool paletteScreen : {false, true}) {
-      SimScreen screen(12, 8, paletteScreen);
+      SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
       const int32_t status = Load(bytes, screen, palette);
       EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
-      EXPECT_TRUE(screen.AllUntouched()) << c.what;
+      EXPECT_TRUE(AllUntouched(screen)) << c.what;
       EXPECT_EQ(palette.calls, 0) << c.what;
-      EXPECT_EQ(palette.buffer, std::vector<uint8_t>(1024, kPaletteFill)) << c.what;
     }
   }
+}
+
+// ------------------------------------------------------------ causes for tools
+
+BmpVerdict Judge(const std::vector<uint8_t>& bytes, bool paletteScreen) {
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("p.bmp", bytes);
+  return BmpJudgeHeaders(path.c_str(), paletteScreen);
+}
+
+TEST(BmpJudgeHeaders, NamesTheRealCauseOfEachRefusal) {
+  for (const BmpRefusalCase& c : BmpRefusalCases()) {
+    const BmpVerdict verdict = Judge(BmpRefusalFile(c), false);
+    EXPECT_EQ(verdict.status, c.status) << c.what;
+    EXPECT_NE(verdict.cause.find(c.cause), std::string::npos) << c.what << ": " << verdict.cause;
+  }
+}
+
+TEST(BmpJudgeHeaders, AgreesWithTheLoadOnEveryKindOfFile) {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+  for (const BmpRefusalCase& c : BmpRefusalCases()) files.push_back({c.what, BmpRefusalFile(c)});
+  for (const BmpLayoutCase& c : BmpLayoutCases()) files.push_back({c.what, BmpLayoutFile(c)});
+  for (const BmpMaskCase& c : BmpMaskCases()) files.push_back({"masks", WriteBmp(BmpMaskImage(c))});
+  for (const BmpDepthCase& c : BmpDepthCases()) files.push_back({"depth", WriteBmp(BmpPattern(3, 2, c.depth))});
+  for (const auto& [what, bytes] : files) {
+    for (bool paletteScreen : {false, true}) {
+      SimScreen screen = Screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      const BmpVerdict verdict = Judge(bytes, paletteScreen);
+      EXPECT_EQ(verdict.status, Load(bytes, screen, palette)) << what << ", palette screen " << paletteScreen;
+      EXPECT_EQ(verdict.cause.empty(), verdict.status == kBmpLoaded) << what << ": " << verdict.cause;
+    }
+  }
+}
+
+TEST(BmpJudgeHeaders, NamesMasksColoursAndScreenKind) {
+  struct Case {
+    const char* what;
+    BmpImage image;
+    bool paletteScreen;
+    int32_t status;
+    const char* cause;
+  };
+  BmpImage withColours = BmpMaskImage(BmpMaskCases()[0]);
+  withColours.colorsUsed = 3;
+  // Masks past the first 1024 bytes are read for the judgement too.
+  BmpImage farMasks = BmpMaskImage({16, 0xF00, 0xF0, 0xF, kBmpBadLayout});
+  farMasks.infoSize = 2000;
+  const Case cases[] = {
+      {"masks", BmpMaskImage({16, 0xF00, 0xF0, 0xF, kBmpBadLayout}), false, kBmpBadLayout,
+       "bit-field masks (red 0xF00, green 0xF0, blue 0xF) are not ones the loader reads"},
+      {"masks past 1024 bytes", farMasks, false, kBmpBadLayout, "(red 0xF00, green 0xF0, blue 0xF)"},
+      {"bit fields with colours", withColours, false, kBmpBadCompression,
+       "a bit-field BMP that also declares 3 colours"},
+      {"24 bits on a palette screen", BmpPattern(3, 2, 24), true, kBmpNeedsFullColour,
+       "a 24-bit BMP; a palette screen takes only files of 8 bits or fewer"},
+  };
+  for (const Case& c : cases) {
+    const BmpVerdict verdict = Judge(WriteBmp(c.image), c.paletteScreen);
+    EXPECT_EQ(verdict.status, c.status) << c.what;
+    EXPECT_NE(verdict.cause.find(c.cause), std::string::npos) << c.what << ": " << verdict.cause;
+  }
+  const BmpVerdict missing = BmpJudgeHeaders("/tmp/horalux-no-such-file.bmp", false);
+  EXPECT_EQ(missing.status, kBmpCannotOpen);
+  EXPECT_FALSE(missing.headerRead);
+  const BmpVerdict good = Judge(WriteBmp(BmpPattern(5, 3, 8)), true);
+  EXPECT_TRUE(good.headerRead);
+  EXPECT_EQ(good.header.biWidth, 5);
+  EXPECT_EQ(good.cause, "");
 }
 
 TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
@@ -406,28 +486,28 @@ TEST(BmpLoad, FirstFailingCheckDecidesTheStatus) {
       }
     }
     if (c.cutTo) bytes.resize(c.cutTo);
-    SimScreen screen(12, 8, c.paletteScreen);
+    SimScreen screen = Screen(12, 8, c.paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(bytes, screen, palette);
     EXPECT_EQ(status, c.status) << c.what << ": got " << Describe(status);
-    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_TRUE(AllUntouched(screen)) << c.what;
     EXPECT_EQ(palette.calls, 0) << c.what;
   }
 }
 
-TEST(BmpLoad, TopDownFilesAreNotDrawn) {
-  // A full-colour top-down file fails the layout check; a small one with a
-  // table can pass it, and then draws nothing.
-  const BmpImage wide = BmpPattern(9, -6, 24);
-  SimScreen screen(12, 8, false);
-  PaletteLog palette;
-  EXPECT_EQ(Load(WriteBmp(wide), screen, palette), kBmpBadLayout);
-  EXPECT_TRUE(screen.AllUntouched());
-  const BmpImage indexed = BmpPattern(9, -6, 8);
-  SimScreen paletteScreen(12, 8, true);
-  EXPECT_EQ(Load(WriteBmp(indexed), paletteScreen, palette), kBmpLoaded);
-  EXPECT_TRUE(paletteScreen.AllUntouched());
-  EXPECT_EQ(palette.count, 256);
+TEST(BmpLoad, TopDownFilesAreRefused) {
+  // Whatever the sum of the layout: a small top-down file with a table
+  // fits its size, and is refused all the same rather than drawing nothing.
+  for (uint16_t depth : {8, 24}) {
+    for (bool paletteScreen : {false, true}) {
+      if (paletteScreen && depth > 8) continue;
+      SimScreen screen = Screen(12, 8, paletteScreen);
+      PaletteLog palette;
+      EXPECT_EQ(Load(WriteBmp(BmpPattern(9, -6, depth)), screen, palette), kBmpBadLayout) << depth;
+      EXPECT_TRUE(AllUntouched(screen)) << depth;
+      EXPECT_EQ(palette.calls, 0) << depth;
+    }
+  }
 }
 
 TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {
@@ -437,27 +517,26 @@ TEST(BmpLoad, BitFieldsWithAColourCountAreRefused) {
   image.masks[1] = 0x7E0;
   image.masks[2] = 0x1F;
   image.colorsUsed = 1;
-  SimScreen screen(4, 4, false);
+  SimScreen screen = Screen(4, 4, false);
   PaletteLog palette;
   EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpBadCompression);
-  EXPECT_TRUE(screen.AllUntouched());
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 TEST(BmpLoad, MissingFileCannotBeOpened) {
-  SimScreen screen(4, 4, false);
+  SimScreen screen = Screen(4, 4, false);
   PaletteLog palette;
-  EXPECT_EQ(BmpLoadFile("/tmp/horalux-no-such-file.bmp", screen.view(), palette.buffer.data(), RecordPalette,
-                        &palette),
-            kBmpCannotOpen);
-  EXPECT_EQ(BmpLoadFile(nullptr, screen.view(), palette.buffer.data(), RecordPalette, &palette), kBmpCannotOpen);
-  EXPECT_TRUE(screen.AllUntouched());
+  EXPECT_EQ(Record(BmpLoadFile("/tmp/horalux-no-such-file.bmp", ViewOfSimScreen(&screen)), palette), kBmpCannotOpen);
+  EXPECT_EQ(Record(BmpLoadFile(nullptr, ViewOfSimScreen(&screen)), palette), kBmpCannotOpen);
+  EXPECT_EQ(palette.calls, 0);
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 TEST(BmpLoad, ReservedSecondFieldIsIgnored) {
   const BmpImage image = BmpPattern(3, 3, 24);
   std::vector<uint8_t> bytes = WriteBmp(image);
   PutLe16(bytes, 8, 0xFFFF);
-  SimScreen screen(3, 3, false);
+  SimScreen screen = Screen(3, 3, false);
   PaletteLog palette;
   ASSERT_EQ(Load(bytes, screen, palette), kBmpLoaded);
   ExpectImage(image, screen);
@@ -472,7 +551,7 @@ TEST(BmpLoad, FileCutShortIsDrawnFromZerosAndReportsIt) {
     const size_t pixelStart = 14 + 40 + 1024;
     // Keep the bottom two rows (8 bytes each): rows 4 and 5 counted from the top.
     bytes.resize(pixelStart + 2 * 8);
-    SimScreen screen(8, 6, paletteScreen);
+    SimScreen screen = Screen(8, 6, paletteScreen);
     PaletteLog palette;
     const int32_t status = Load(bytes, screen, palette);
     ASSERT_EQ(status, kBmpDrawnShort) << Describe(status);
@@ -480,9 +559,9 @@ TEST(BmpLoad, FileCutShortIsDrawnFromZerosAndReportsIt) {
       for (int32_t x = 0; x < 8; ++x) {
         const bool delivered = y >= 4;
         if (paletteScreen) {
-          EXPECT_EQ(*screen.Pixel(x, y), delivered ? image.Pixel(x, y) : 0u) << x << "," << y;
+          EXPECT_EQ(*SimScreenPixel(screen, x, y), delivered ? image.Pixel(x, y) : 0u) << x << "," << y;
         } else {
-          EXPECT_EQ(screen.Rgb(x, y), delivered ? BmpExpectedRgb(image, x, y) : image.table[0]) << x << "," << y;
+          EXPECT_EQ(SimScreenRgb(screen, x, y), delivered ? BmpExpectedRgb(image, x, y) : image.table[0]) << x << "," << y;
         }
       }
     }
@@ -493,13 +572,13 @@ TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
   const BmpImage image = BmpPattern(2, 1, 8);
   std::vector<uint8_t> bytes = WriteBmp(image);
   bytes.resize(14 + 40 + 8);  // two table entries left
-  SimScreen screen(2, 1, true);
+  SimScreen screen = Screen(2, 1, true);
   PaletteLog palette;
   ASSERT_EQ(Load(bytes, screen, palette), kBmpDrawnShort);
   ASSERT_EQ(palette.count, 256);
   EXPECT_EQ(palette.rgb[3], image.table[1] >> 16);
   EXPECT_EQ(std::vector<uint8_t>(palette.rgb.begin() + 6, palette.rgb.end()), std::vector<uint8_t>(3 * 254, 0));
-  EXPECT_EQ(*screen.Pixel(0, 0), 0) << "undelivered pixels are index 0";
+  EXPECT_EQ(*SimScreenPixel(screen, 0, 0), 0) << "undelivered pixels are index 0";
 }
 
 // ------------------------------------------------------------ placement and clipping
@@ -507,43 +586,41 @@ TEST(BmpLoad, FileCutInsideTheTableGivesBlackEntries) {
 TEST(BmpLoad, PlacementAtTheDrawingPositionPerAxis) {
   for (const BmpPlacementCase& c : BmpPlacementCases()) {
     const BmpImage image = BmpPattern(c.imageW, c.imageH, 24);
-    SimScreen screen(c.screenW, c.screenH, false);
-    screen.view().cursorX = c.cursorX;
-    screen.view().cursorY = c.cursorY;
+    SimScreen screen = Screen(c.screenW, c.screenH, false);
+    screen.cursorX = c.cursorX;
+    screen.cursorY = c.cursorY;
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
     SCOPED_TRACE(::testing::Message() << "cursor " << c.cursorX << "," << c.cursorY);
     for (int32_t y = 0; y < c.screenH; ++y) {
       for (int32_t x = 0; x < c.screenW; ++x) {
         if (BmpPlacedAt(c, x, y)) {
-          EXPECT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
+          EXPECT_EQ(SimScreenRgb(screen, x, y), BmpExpectedRgb(image, x - c.atX, y - c.atY)) << x << "," << y;
         } else {
-          EXPECT_TRUE(screen.Untouched(x, y)) << x << "," << y;
+          EXPECT_TRUE(Untouched(screen, x, y)) << x << "," << y;
         }
       }
     }
-    EXPECT_TRUE(screen.GuardsIntact());
   }
 }
 
 TEST(BmpLoad, ClippedAtTheRightAndBottomShowingTheTopLeftPart) {
   for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
     const BmpImage image = BmpPattern(37, 23, depth);
-    SimScreen screen(30, 20, false);
-    screen.view().cursorX = 11;
-    screen.view().cursorY = 7;
+    SimScreen screen = Screen(30, 20, false);
+    screen.cursorX = 11;
+    screen.cursorY = 7;
     PaletteLog palette;
     ASSERT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded) << depth;
     for (int32_t y = 0; y < 20; ++y) {
       for (int32_t x = 0; x < 30; ++x) {
         if (x >= 11 && y >= 7) {
-          ASSERT_EQ(screen.Rgb(x, y), BmpExpectedRgb(image, x - 11, y - 7)) << depth << " at " << x << "," << y;
+          ASSERT_EQ(SimScreenRgb(screen, x, y), BmpExpectedRgb(image, x - 11, y - 7)) << depth << " at " << x << "," << y;
         } else {
-          ASSERT_TRUE(screen.Untouched(x, y)) << depth << " at " << x << "," << y;
+          ASSERT_TRUE(Untouched(screen, x, y)) << depth << " at " << x << "," << y;
         }
       }
     }
-    EXPECT_TRUE(screen.GuardsIntact()) << depth;
   }
 }
 
@@ -557,10 +634,10 @@ TEST(BmpLoad, NothingToDrawStillInstallsThePalette) {
     std::vector<uint8_t> bytes = WriteBmp(image);
     PutLe32(bytes, kBmpAtWidth, static_cast<uint32_t>(c.width));
     PutLe32(bytes, kBmpAtHeight, static_cast<uint32_t>(c.height));
-    SimScreen screen(8, 8, true);
+    SimScreen screen = Screen(8, 8, true);
     PaletteLog palette;
     EXPECT_EQ(Load(bytes, screen, palette), kBmpLoaded) << c.what;
-    EXPECT_TRUE(screen.AllUntouched()) << c.what;
+    EXPECT_TRUE(AllUntouched(screen)) << c.what;
     EXPECT_EQ(palette.count, 16) << c.what;
   }
 }
@@ -568,11 +645,13 @@ TEST(BmpLoad, NothingToDrawStillInstallsThePalette) {
 TEST(BmpLoad, DegenerateScreensGetNoPixels) {
   const BmpImage image = BmpPattern(4, 4, 24);
   for (int32_t extent : {0, -3}) {
-    SimScreen screen(4, 4, false);
-    screen.view().width = extent;
-    PaletteLog palette;
-    EXPECT_EQ(Load(WriteBmp(image), screen, palette), kBmpLoaded);
-    EXPECT_TRUE(screen.AllUntouched()) << "width " << extent;
+    SimScreen screen = Screen(4, 4, false);
+    PixelView view = ViewOfSimScreen(&screen);
+    view.width = extent;
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", WriteBmp(image));
+    EXPECT_EQ(BmpLoadFile(path.c_str(), view).status, kBmpLoaded);
+    EXPECT_TRUE(AllUntouched(screen)) << "width " << extent;
   }
 }
 
@@ -583,22 +662,10 @@ TEST(BmpDrawFileImage, LayoutMustFitTheBufferNotTheSizeField) {
   const BmpImage image = BmpPattern(8, 8, 24);
   std::vector<uint8_t> bytes = WriteBmp(image);
   std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 100);  // bfSize still says the whole file
-  SimScreen screen(8, 8, false);
-  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), screen.view(), nullptr, nullptr,
-                             nullptr),
-            kBmpBadLayout);
-  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, screen.view(), nullptr, nullptr, nullptr), kBmpTooShort);
-  EXPECT_TRUE(screen.AllUntouched());
-}
-
-TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
-  const BmpImage image = BmpPattern(4, 2, 1);
-  TempFile file(WriteBmp(image));
-  SimScreen screen(4, 2, true);
-  PaletteLog palette;
-  ASSERT_EQ(BmpLoadFile(file.path(), screen.view(), nullptr, RecordPalette, &palette), kBmpLoaded);
-  EXPECT_EQ(palette.rgb, RgbTriples(image));
-  ExpectImage(image, screen);
+  SimScreen screen = Screen(8, 8, false);
+  EXPECT_EQ(BmpDrawFileImage(cut.data(), static_cast<uint32_t>(cut.size()), ViewOfSimScreen(&screen)).status, kBmpBadLayout);
+  EXPECT_EQ(BmpDrawFileImage(bytes.data(), 57, ViewOfSimScreen(&screen)).status, kBmpTooShort);
+  EXPECT_TRUE(AllUntouched(screen));
 }
 
 // ------------------------------------------------------------ header facts
@@ -606,9 +673,10 @@ TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
 TEST(BmpInfo, SevenFactsAndTheirCodes) {
   for (const BmpInfoCase& c : BmpInfoCases()) {
     const std::vector<uint8_t> bytes = BmpInfoFile(c);
-    TempFile file(bytes);
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", bytes);
     int32_t facts[kBmpInfoFacts] = {};
-    ASSERT_EQ(BmpReadInfo(file.path(), facts), kBmpInfoRead) << c.compression;
+    ASSERT_EQ(BmpReadInfo(path.c_str(), facts), kBmpInfoRead) << c.compression;
     const std::vector<int32_t> want = BmpInfoFacts(c, bytes.size());
     for (int i = 0; i < kBmpInfoFacts; ++i) EXPECT_EQ(facts[i], want[i]) << "fact " << i << ", compression " << c.compression;
   }
@@ -616,10 +684,11 @@ TEST(BmpInfo, SevenFactsAndTheirCodes) {
 
 TEST(BmpInfo, FailuresWriteOnlyWhatTheyShould) {
   for (const BmpInfoFailureCase& c : BmpInfoFailureCases()) {
-    TempFile file(c.bytes);
+    ScratchFolder scratch;
+    const std::string path = scratch.Write("p.bmp", c.bytes);
     int32_t facts[kBmpInfoFacts];
     for (int32_t& f : facts) f = INT32_MIN;
-    EXPECT_EQ(BmpReadInfo(file.path(), facts), c.status) << c.what;
+    EXPECT_EQ(BmpReadInfo(path.c_str(), facts), c.status) << c.what;
     EXPECT_EQ(facts[4], c.fact4Written ? c.fact4 : INT32_MIN) << c.what;
     if (c.status != kBmpInfoRead) {
       for (int i : {0, 1, 2, 3, 5, 6}) EXPECT_EQ(facts[i], INT32_MIN) << c.what << ", fact " << i;

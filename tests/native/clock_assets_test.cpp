@@ -15,6 +15,7 @@
 
 #include "image/pi_decode.h"
 #include "tests/fixtures/jpeg_writer.h"
+#include "tests/native/scratch_folder.h"
 #include "tools/image_files.h"
 #include "tools/jpeg_file.h"
 #include "tools/palette_image.h"
@@ -155,16 +156,11 @@ TEST(EncodePi, ThePiLoaderShowsTheReducedFaceExactly) {
   const PaletteImage face = ReduceColours(DrawClockFace(), 256);
   const std::vector<uint8_t> pi = EncodePi(face);
   ASSERT_FALSE(pi.empty());
-  const std::string path = ::testing::TempDir() + "clock_assets_test_face.pi";
-  ASSERT_TRUE(WriteBytes(path, pi));
+  ScratchFolder scratch;
+  const std::string path = scratch.Write("face.pi", pi);
   std::vector<uint8_t> pixels(240 * 240 * 3, 0x55);
-  PixelView view;
-  view.pixels = pixels.data();
-  view.width = 240;
-  view.height = 240;
-  view.stride = 240 * 3;
+  const PixelView view = ViewOfPixels(pixels.data(), 240, 240, false);
   const int32_t status = PiLoadView(path.c_str(), view, kPiNoRefresh, nullptr).status;
-  std::remove(path.c_str());
   ASSERT_EQ(status, kPiLoadOk) << PiLoadStatusText(status);
   const RgbImage want = ExpandPalette(face);
   for (int y = 0; y < 240; ++y) {

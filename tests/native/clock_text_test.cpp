@@ -9,7 +9,8 @@
 
 #include "clock/clock_digits.h"
 #include "clock/clock_settings.h"
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
+#include "hostemu/sim_screen.h"
 
 namespace {
 std::string TimeText(int h, int m, int s, const char* caption,
@@ -67,28 +68,24 @@ TEST(GlyphCell, EveryCharacterOfTheClockText) {
   for (const auto& c : cases) EXPECT_EQ(GlyphCell(c.c), c.cell) << "character " << int(c.c);
 }
 
-// A bottom-up full-colour image in memory.
-struct Image {
-  Image(int w, int h) : bytes(static_cast<size_t>(HostRowStride(w, 3)) * h) {
-    view.width = w;
-    view.height = h;
-    view.stride = HostRowStride(w, 3);
-    view.pixels = bytes.data();
-  }
-  uint8_t* At(int x, int y) { return RowFromTop(view, y) + 3 * x; }
-  std::vector<uint8_t> bytes;
-  PixelView view;
-};
+// A bottom-up full-colour image in memory, zeroed.
+SimScreen Image(int w, int h) {
+  SimScreen image;
+  EXPECT_TRUE(MakeSimScreen(&image, w, h, false));
+  return image;
+}
+
+uint8_t* At(SimScreen& image, int x, int y) { return PixelAt(ViewOfSimScreen(&image), x, y); }
 
 // Glyph cell k: pixel (x, y) of the cell is (k, x, y + 1) in blue, green,
 // red, but black where (x + y) is a multiple of 3, so every cell has
 // transparent pixels. Rows above the glyph row are filled with 0xEE.
-Image MakeStrip(int width, int height) {
-  Image strip(width, height);
-  std::memset(strip.bytes.data(), 0xEE, strip.bytes.size());
+SimScreen MakeStrip(int width, int height) {
+  SimScreen strip = Image(width, height);
+  std::memset(strip.pixels.data(), 0xEE, strip.pixels.size());
   for (int y = 0; y < kGlyphHeight; ++y) {
     for (int x = 0; x < width; ++x) {
-      uint8_t* p = strip.At(x, height - kGlyphHeight + y);
+      uint8_t* p = At(strip, x, height - kGlyphHeight + y);
       const bool black = (x % 8 + y) % 3 == 0;
       p[0] = black ? 0 : static_cast<uint8_t>(x / 8);
       p[1] = black ? 0 : static_cast<uint8_t>(x % 8);
@@ -102,32 +99,32 @@ TEST(DigitPlaces, DigitPositionsAndGlyphRowCountFromTheTop) {
   // Any clock screen of 240 x 240 or more, and strips of any height: the
   // digits at (76, 40) and (76, 188), the glyph row at y = height - 12.
   for (int side : {240, 241, 300}) {
-    Image clock(side, side + 7);
-    uint8_t* const base = clock.bytes.data();
-    const int stride = clock.view.stride, height = clock.view.height;
-    EXPECT_EQ(DigitsAt(clock.view, kDigitsUpperTop), base + (height - 41) * stride + 228) << side;
-    EXPECT_EQ(DigitsAt(clock.view, kDigitsLowerTop), base + (height - 189) * stride + 228) << side;
+    SimScreen clock = Image(side, side + 7);
+    uint8_t* const base = clock.pixels.data();
+    const int stride = ViewOfSimScreen(&clock).stride, height = clock.height;
+    EXPECT_EQ(DigitsAt(ViewOfSimScreen(&clock), kDigitsUpperTop), base + (height - 41) * stride + 228) << side;
+    EXPECT_EQ(DigitsAt(ViewOfSimScreen(&clock), kDigitsLowerTop), base + (height - 189) * stride + 228) << side;
   }
   for (int height : {12, 13, 40}) {
-    Image strip(129, height);
-    EXPECT_EQ(GlyphRowOf(strip.view), strip.bytes.data() + 11 * strip.view.stride) << height;
+    SimScreen strip = Image(129, height);
+    EXPECT_EQ(GlyphRowOf(ViewOfSimScreen(&strip)), strip.pixels.data() + 11 * ViewOfSimScreen(&strip).stride) << height;
   }
 }
 
 TEST(StampDigits, CopiesEachGlyphAndSkipsPureBlack) {
   for (int stripHeight : {12, 20}) {
-    Image strip = MakeStrip(131, stripHeight);  // odd width: a padded stride
-    Image target(240, 240);
-    std::memset(target.bytes.data(), 0x55, target.bytes.size());
+    SimScreen strip = MakeStrip(131, stripHeight);  // odd width: a padded stride
+    SimScreen target = Image(240, 240);
+    std::memset(target.pixels.data(), 0x55, target.pixels.size());
     const char* text = "01:05:09,p.m. - x";
-    StampDigits(DigitsAt(target.view, kDigitsUpperTop), target.view.stride, GlyphRowOf(strip.view),
-                strip.view.stride, text, kStampedChars);
+    StampDigits(DigitsAt(ViewOfSimScreen(&target), kDigitsUpperTop), ViewOfSimScreen(&target).stride, GlyphRowOf(ViewOfSimScreen(&strip)),
+                ViewOfSimScreen(&strip).stride, text, kStampedChars);
     for (int i = 0; i < kStampedChars; ++i) {
       const int cell = GlyphCell(text[i]);
       for (int y = 0; y < kGlyphHeight; ++y) {
         for (int x = 0; x < kGlyphWidth; ++x) {
-          const uint8_t* got = target.At(76 + 8 * i + x, 40 + y);
-          const uint8_t* want = strip.At(8 * cell + x, stripHeight - kGlyphHeight + y);
+          const uint8_t* got = At(target, 76 + 8 * i + x, 40 + y);
+          const uint8_t* want = At(strip, 8 * cell + x, stripHeight - kGlyphHeight + y);
           const bool black = (want[0] | want[1] | want[2]) == 0;
           for (int b = 0; b < 3; ++b) {
             ASSERT_EQ(got[b], black ? 0x55 : want[b])
@@ -140,7 +137,7 @@ TEST(StampDigits, CopiesEachGlyphAndSkipsPureBlack) {
     for (int y = 0; y < 240; ++y) {
       for (int x = 0; x < 240; ++x) {
         if (x >= 76 && x < 164 && y >= 40 && y < 52) continue;
-        const uint8_t* p = target.At(x, y);
+        const uint8_t* p = At(target, x, y);
         ASSERT_TRUE(p[0] == 0x55 && p[1] == 0x55 && p[2] == 0x55) << x << "," << y;
       }
     }
@@ -148,13 +145,13 @@ TEST(StampDigits, CopiesEachGlyphAndSkipsPureBlack) {
 }
 
 TEST(StampDigits, StopsAtTheTerminator) {
-  Image strip = MakeStrip(128, 12);
-  Image target(240, 240);
-  StampDigits(target.At(76, 40), target.view.stride, strip.At(0, 0), strip.view.stride, "1",
+  SimScreen strip = MakeStrip(128, 12);
+  SimScreen target = Image(240, 240);
+  StampDigits(At(target, 76, 40), ViewOfSimScreen(&target).stride, At(strip, 0, 0), ViewOfSimScreen(&strip).stride, "1",
               kStampedChars);
-  EXPECT_EQ(target.At(76 + 1, 40 + 1)[0], 1) << "the first glyph is stamped";
+  EXPECT_EQ(At(target, 76 + 1, 40 + 1)[0], 1) << "the first glyph is stamped";
   for (int x = 84; x < 164; ++x) {
-    for (int y = 40; y < 52; ++y) ASSERT_EQ(target.At(x, y)[2], 0) << x << "," << y;
+    for (int y = 40; y < 52; ++y) ASSERT_EQ(At(target, x, y)[2], 0) << x << "," << y;
   }
 }
 }  // namespace

@@ -10,40 +10,21 @@
 #include <unistd.h>
 
 #include "tests/cases/file_reader_cases.h"
+#include "tests/native/scratch_folder.h"
 
 namespace {
-// A scratch file of the given bytes, removed afterwards.
-class ScratchFile {
- public:
-  explicit ScratchFile(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/horalux-file-XXXXXX";
-    int fd = mkstemp(pattern);
-    EXPECT_GE(fd, 0);
-    path_ = pattern;
-    if (!bytes.empty()) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    close(fd);
-  }
-  ~ScratchFile() { std::remove(path_.c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 class FileReaderTest : public ::testing::Test {
  protected:
-  ScratchFile file_{FileReadPattern(1000)};
-  const std::string path_ = file_.path();
+  ScratchFolder scratch_;
+  const std::string path_ = scratch_.Write("pattern", FileReadPattern(1000));
 };
 
 TEST(FileReader, ReadsInRequestsUntilTheEnd) {
   for (const FileReadCase& c : FileReadCases()) {
     const std::vector<uint8_t> bytes = FileReadPattern(c.fileBytes);
-    ScratchFile scratch(bytes);
+    ScratchFolder scratch;
     FileHandle file;
-    ASSERT_TRUE(FileOpenRead(scratch.path().c_str(), &file)) << c.what;
+    ASSERT_TRUE(FileOpenRead(scratch.Write("f", bytes).c_str(), &file)) << c.what;
     ASSERT_NO_FATAL_FAILURE(ExpectReadsInRequests(c, bytes, &file));
     EXPECT_TRUE(FileClose(&file)) << c.what;
     EXPECT_FALSE(file.IsOpen()) << c.what;

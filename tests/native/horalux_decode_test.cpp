@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/jpeg_writer.h"
 #include "tests/fixtures/pi_encoder.h"
@@ -329,6 +329,15 @@ std::string UnwritableFolder(const std::string& own) {
   return "";
 }
 
+// An 8-bit BMP with a 17-entry table, as Pillow writes one.
+std::vector<uint8_t> ShortTableBmp() {
+  BmpImage image = BmpPattern(9, 6, 8, 2);
+  image.tableEntries = 17;
+  image.colorsUsed = 17;
+  for (uint32_t& v : image.pixels) v %= 17;
+  return WriteBmp(image);
+}
+
 TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
   const std::vector<uint8_t> good = WriteBmp(BmpPattern(13, 7, 24, 1));
   const struct {
@@ -350,11 +359,15 @@ TEST_F(DecodeTool, UserCasesSayWhatHappenedToEachFile) {
       {"cut Pi", "cut.pi", CutInHalf(PiFileOf(80, 40, 256)), "", 3,
        {"drawn in part", "data ends before the picture is full"}, true},
       {"refused BMP", "two.bmp", BmpWithField(kBmpAtBitCount, 2, true), "", 1,
-       {"nothing drawn: unsupported bits per pixel (status -256);"}, false},
+       {"nothing drawn: 2 bits per pixel; the loader reads 1, 4, 8, 16, 24 and 32 (status -256: "}, false},
       {"OS/2 BMP", "os2.bmp", BmpWithField(kBmpAtInfoSize, 12, false), "", 1,
        {"nothing drawn", "12-byte info header (OS/2", "(status -259: "}, false},
       {"top-down BMP", "down.bmp", WriteBmp(BmpPattern(8, -6, 24, 3)), "", 1,
        {"nothing drawn", "top-down BMP", "(status -259: "}, false},
+      {"BMP with a 17-entry table", "short.bmp", ShortTableBmp(), "", 0, {"drawn whole on 9 x 6"}, true},
+      {"BMP whose size field claims 3 GB", "big.bmp", BmpWithField(kBmpAtFileSize, 3000000000u, false), "", 1,
+       {"nothing drawn", "size field claims 3000000000 bytes (2861 MiB), more than the 256 MiB", "(status -16: "},
+       false},
       {"CMYK JPEG", "cmyk.jpg", JpegOf(JpegKind::kCmyk), "", 1,
        {"nothing drawn", "CMYK", "(status 0: "}, false},
       {"JPEG on a palette screen", "pal.jpg", JpegOf(JpegKind::kBaseline), "--palette", 1,
@@ -843,7 +856,7 @@ TEST_F(DecodeTool, CausesNameWhatTheFileReallyIs) {
        "a PNG picture; horalux-decode reads BMP, JPEG and Pi files"},
       {"a JPEG behind other data", "behind.dat", behind, "", 1, "a JFIF stream starts at byte 3000: --offset -1 finds it"},
       {"found with --offset -1", "behind.dat", behind, "--offset -1", 0, "drawn whole"},
-      {"one bit a pixel", "one.bmp", wide1Bit, "", 1, "its 8000 x 6 pixels of 1 bit do not fit in the"},
+      {"one bit a pixel", "one.bmp", wide1Bit, "", 1, "its 8000 x 6 pixels of 1 bit do not fit within the"},
       {"a negative width", "minus.bmp", BmpClaiming(-127, 6), "", 1, "a width of -127; a BMP's width is above 0"},
   };
   for (const auto& c : cases) {

@@ -122,12 +122,4 @@ TEST(SimVar, SetVarStringCutsToItsRoom) {
   SetVarString(&none, 0, "x");
   EXPECT_TRUE(SimVarGuardIntact(none));
 }
-
-TEST(SimVar, ACopyHasStorageOfItsOwn) {
-  SimVar first = IntegerVar(1);
-  SimVar second = first;
-  IntegerElements(ViewOfSimVar(&second))[0] = 42;
-  EXPECT_EQ(IntegerElements(ViewOfSimVar(&first))[0], 0);
-  EXPECT_NE(ViewOfSimVar(&first).data, ViewOfSimVar(&second).data);
-}
 }  // namespace

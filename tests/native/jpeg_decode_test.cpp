@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "hostemu/sim_screen.h"
 #include "tests/cases/jpeg_cases.h"
 #include "tests/cases/plain_paths.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/jpeg_writer.h"
 
 namespace {
@@ -34,61 +36,39 @@ int OpenFileCount() {
   return count;
 }
 
-class TempFiles {
- public:
-  ~TempFiles() {
-    for (const std::string& path : paths_) std::remove(path.c_str());
+// A full-colour screen in host layout, every byte preset; a screen without
+// pixels keeps its width and height.
+SimScreen Screen(int32_t width, int32_t height) {
+  SimScreen screen;
+  if (!MakeSimScreen(&screen, width, height, false)) {
+    screen.width = width;
+    screen.height = height;
   }
-  std::string Write(const std::vector<uint8_t>& bytes) {
-    char pattern[] = "/tmp/horalux-jpeg-XXXXXX";
-    int fd = mkstemp(pattern);
-    EXPECT_GE(fd, 0);
-    if (!bytes.empty()) {
-      EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    close(fd);
-    paths_.push_back(pattern);
-    return pattern;
-  }
-  std::string Missing() { return "/tmp/horalux-jpeg-missing/none.jpg"; }
+  FillSimScreen(&screen, kUntouched);
+  return screen;
+}
 
- private:
-  std::vector<std::string> paths_;
-};
+PixelView View(SimScreen& screen, int32_t cursorX = 0, int32_t cursorY = 0) {
+  screen.cursorX = cursorX;
+  screen.cursorY = cursorY;
+  return ViewOfSimScreen(&screen);
+}
 
-// A full-colour screen in host layout, every byte preset.
-struct FakeScreen {
-  FakeScreen(int w, int h) : width(w), height(h), stride(HostRowStride(w, 3)),
-                             bytes(static_cast<size_t>(stride) * (h > 0 ? h : 0), kUntouched) {}
-  PixelView View(int cursorX = 0, int cursorY = 0) {
-    PixelView view;
-    view.pixels = bytes.empty() ? nullptr : bytes.data();
-    view.width = width;
-    view.height = height;
-    view.stride = stride;
-    view.cursorX = cursorX;
-    view.cursorY = cursorY;
-    return view;
-  }
-  const uint8_t* Pixel(int x, int y) const {
-    return bytes.data() + static_cast<size_t>(height - 1 - y) * stride + 3 * x;
-  }
-  int width, height, stride;
-  std::vector<uint8_t> bytes;
-};
+int32_t Stride(const SimScreen& screen) { return HostRowStride(screen.width, 3); }
 
 // Every pixel of the screen: inside the placed, clipped picture it holds the
 // reference's colour (blue, green, red), everywhere else it is untouched.
-::testing::AssertionResult ShowsReference(const FakeScreen& screen, int x0, int y0,
+::testing::AssertionResult ShowsReference(const SimScreen& screen, int x0, int y0,
                                           const JpegReference& ref, int rows) {
-  return JpegScreenShowsReference(screen, screen.width, screen.height, x0, y0, ref, rows, kUntouched);
+  return JpegScreenShowsReference([&](int x, int y) { return SimScreenPixel(screen, x, y); }, screen.width,
+                                  screen.height, x0, y0, ref, rows, kUntouched);
 }
 
 // The row padding of a host screen stays as it was.
-bool PaddingUntouched(const FakeScreen& screen) {
+bool PaddingUntouched(const SimScreen& screen) {
   for (int r = 0; r < screen.height; ++r) {
-    for (int i = 3 * screen.width; i < screen.stride; ++i) {
-      if (screen.bytes[static_cast<size_t>(r) * screen.stride + i] != kUntouched) return false;
+    for (int i = 3 * screen.width; i < Stride(screen); ++i) {
+      if (screen.pixels[static_cast<size_t>(r) * Stride(screen) + i] != kUntouched) return false;
     }
   }
   return true;
@@ -100,15 +80,15 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 }
 
 TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
-  TempFiles files;
+  ScratchFolder files;
   for (const JpegDrawCase& c : JpegDrawCases()) {
     std::vector<uint8_t> stream = JpegOf(c.kind, c.imageW, c.imageH);
     JpegReference ref = DecodeJpegReference(stream);
     ASSERT_TRUE(ref.ok) << c.name;
     std::string path = files.Write(stream);
-    FakeScreen screen(c.screenW, c.screenH);
+    SimScreen screen = Screen(c.screenW, c.screenH);
     int fds = OpenFileCount();
-    EXPECT_EQ(JpegLoadIntoView(screen.View(c.cursorX, c.cursorY), path.c_str(), 0, 0), kJpegOk) << c.name;
+    EXPECT_EQ(JpegLoadIntoView(View(screen, c.cursorX, c.cursorY), path.c_str(), 0, 0), kJpegOk) << c.name;
     EXPECT_EQ(OpenFileCount(), fds) << c.name << ": the file stays open";
     EXPECT_TRUE(ShowsReference(screen, c.placedX, c.placedY, ref, ref.height)) << c.name;
     EXPECT_TRUE(PaddingUntouched(screen)) << c.name;
@@ -118,68 +98,68 @@ TEST(JpegLoad, DrawsWhatLibjpegDecodesAtTheDrawingPosition) {
 }
 
 TEST(JpegLoad, GreyPixelsHaveEqualBlueGreenRed) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.kind = JpegKind::kGrey;
   std::string path = files.Write(WriteJpeg(fixture));
-  FakeScreen screen(fixture.width, fixture.height);
-  ASSERT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
+  SimScreen screen = Screen(fixture.width, fixture.height);
+  ASSERT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, 0), kJpegOk);
   int distinct = 0;
   for (int y = 0; y < screen.height; ++y) {
     for (int x = 0; x < screen.width; ++x) {
-      const uint8_t* p = screen.Pixel(x, y);
+      const uint8_t* p = SimScreenPixel(screen, x, y);
       ASSERT_TRUE(p[0] == p[1] && p[1] == p[2]) << "(" << x << ", " << y << ")";
-      distinct += p[0] != screen.Pixel(0, 0)[0];
+      distinct += p[0] != SimScreenPixel(screen, 0, 0)[0];
     }
   }
   EXPECT_GT(distinct, 0) << "the picture is not one flat grey";
 }
 
 TEST(JpegLoad, FourComponentPictureReturnsOkAndDrawsNothing) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.kind = JpegKind::kCmyk;
   fixture.jfif = false;
   std::vector<uint8_t> stream = WriteJpeg(fixture);
   ASSERT_EQ(DecodeJpegReference(stream).components, 4);
   std::string path = files.Write(stream);
-  FakeScreen screen(80, 60);
-  std::vector<uint8_t> before = screen.bytes;
-  EXPECT_EQ(JpegLoadIntoView(screen.View(3, 4), path.c_str(), 0, 0), kJpegOk);
-  EXPECT_EQ(screen.bytes, before);
+  SimScreen screen = Screen(80, 60);
+  std::vector<uint8_t> before = screen.pixels;
+  EXPECT_EQ(JpegLoadIntoView(View(screen, 3, 4), path.c_str(), 0, 0), kJpegOk);
+  EXPECT_EQ(screen.pixels, before);
   EXPECT_EQ(JpegTargetForTesting().rowsDone, fixture.height) << "rows count though nothing is drawn";
 }
 
 TEST(JpegLoad, PaletteViewIsRefusedBeforeTheFileIsOpened) {
-  TempFiles files;
-  FakeScreen screen(8, 8);
-  PixelView view = screen.View();
+  ScratchFolder files;
+  SimScreen screen = Screen(8, 8);
+  PixelView view = View(screen);
   view.paletteMode = true;
-  std::vector<uint8_t> before = screen.bytes;
+  std::vector<uint8_t> before = screen.pixels;
   EXPECT_EQ(JpegLoadIntoView(view, files.Missing().c_str(), 0, 0), kJpegWrongTarget)
       << "a missing file would give -1 if it were opened";
-  EXPECT_EQ(screen.bytes, before);
+  EXPECT_EQ(screen.pixels, before);
 }
 
 TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 20;
   fixture.height = 64;
   std::vector<uint8_t> stream = WriteJpeg(fixture);
   JpegReference ref = DecodeJpegReference(stream);
   std::string path = files.Write(stream);
-  FakeScreen screen(24, 30);
-  ASSERT_EQ(JpegLoadIntoView(screen.View(2, 21), path.c_str(), 0, 0), kJpegOk);
+  SimScreen screen = Screen(24, 30);
+  ASSERT_EQ(JpegLoadIntoView(View(screen, 2, 21), path.c_str(), 0, 0), kJpegOk);
   EXPECT_EQ(JpegTargetForTesting().rowsDone, 9);
   EXPECT_TRUE(ShowsReference(screen, 2, 21, ref, 9));
 
   // The sink sees one row more than fits (its "stop"), never the whole picture.
   static int calls;
   calls = 0;
-  FakeScreen again(24, 30);
+  SimScreen again = Screen(24, 30);
   // Placing the target: the load of a missing file fails after placement.
-  ASSERT_EQ(JpegLoadIntoView(again.View(2, 21), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
+  ASSERT_EQ(JpegLoadIntoView(View(again, 2, 21), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
   EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
                            [](const uint8_t* row, int32_t count) {
                              ++calls;
@@ -187,25 +167,25 @@ TEST(JpegLoad, StopsAfterTheRowsBelowTheDrawingPosition) {
                            }),
             kJpegStepOk);
   EXPECT_EQ(calls, 10);
-  EXPECT_EQ(again.bytes, screen.bytes);
+  EXPECT_EQ(again.pixels, screen.pixels);
 }
 
 TEST(JpegPutRow, WritesClippedRowsDownwardAndStopsAtTheLimit) {
-  FakeScreen screen(4, 3);
-  JpegTargetForTesting() = JpegTarget{screen.bytes.data() + 1 * screen.stride + 3, screen.stride, 0, 2, 3, 3};
+  SimScreen screen = Screen(4, 3);
+  JpegTargetForTesting() = JpegTarget{screen.pixels.data() + 1 * Stride(screen) + 3, Stride(screen), 0, 2, 3, 3};
   const uint8_t row[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
   EXPECT_EQ(JpegPutRow(row, 5), 0);  // row 1 from the top, columns 1..3
   EXPECT_EQ(JpegPutRow(row + 3, 5), 0);
-  std::vector<uint8_t> before = screen.bytes;
+  std::vector<uint8_t> before = screen.pixels;
   EXPECT_EQ(JpegPutRow(row, 5), 1) << "the limit is reached";
-  EXPECT_EQ(screen.bytes, before);
+  EXPECT_EQ(screen.pixels, before);
   EXPECT_EQ(JpegTargetForTesting().rowsDone, 2);
-  const uint8_t* p = screen.Pixel(1, 1);
+  const uint8_t* p = SimScreenPixel(screen, 1, 1);
   EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{3, 2, 1, 6, 5, 4, 9, 8, 7}));
-  p = screen.Pixel(1, 2);
+  p = SimScreenPixel(screen, 1, 2);
   EXPECT_EQ((std::vector<uint8_t>(p, p + 9)), (std::vector<uint8_t>{6, 5, 4, 9, 8, 7, 12, 11, 10}));
-  EXPECT_EQ(screen.Pixel(0, 1)[0], kUntouched);
-  EXPECT_EQ(screen.Pixel(1, 0)[0], kUntouched);
+  EXPECT_EQ(SimScreenPixel(screen, 0, 1)[0], kUntouched);
+  EXPECT_EQ(SimScreenPixel(screen, 1, 0)[0], kUntouched);
 }
 
 // Both row copies against the plain definition, for every row length up to
@@ -231,18 +211,18 @@ TEST(JpegPutRow, RowCopiesReverseEveryPixelAndStayInTheRow) {
 }
 
 TEST(JpegLoad, EmptyScreenTakesNothing) {
-  TempFiles files;
+  ScratchFolder files;
   std::string path = files.Write(WriteJpeg(JpegFixture()));
   for (auto size : {std::make_pair(0, 0), std::make_pair(0, 5), std::make_pair(5, 0)}) {
-    FakeScreen screen(size.first, size.second);
-    std::vector<uint8_t> before = screen.bytes;
-    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
-    EXPECT_EQ(screen.bytes, before);
+    SimScreen screen = Screen(size.first, size.second);
+    std::vector<uint8_t> before = screen.pixels;
+    EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, 0), kJpegOk);
+    EXPECT_EQ(screen.pixels, before);
   }
 }
 
 TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
-  TempFiles files;
+  ScratchFolder files;
   const JpegFixture fixture = JpegOptionFixture();
   std::vector<uint8_t> stream = WriteJpeg(fixture);
   std::string path = files.Write(stream);
@@ -251,14 +231,14 @@ TEST(JpegLoad, OptionWordChoosesTheInverseDct) {
   ASSERT_NE(references[kSlow].samples, references[kFast].samples) << "the picture must tell the methods apart";
   ASSERT_NE(references[kSlow].samples, references[kFloat].samples) << "the picture must tell the methods apart";
   for (const JpegOptionCase& c : JpegOptionCases()) {
-    FakeScreen screen(fixture.width, fixture.height);
-    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), c.option, 0), kJpegOk);
+    SimScreen screen = Screen(fixture.width, fixture.height);
+    EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), c.option, 0), kJpegOk);
     EXPECT_TRUE(ShowsReference(screen, 0, 0, references[c.dctMethod], fixture.height)) << "option " << c.option;
   }
 }
 
 TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture jfif;
   jfif.width = 21;
   jfif.height = 13;
@@ -267,8 +247,8 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   std::string behind = files.Write(Concat(JpegFiller(3000), stream));
   EXPECT_EQ(FindJfifOffset(behind.c_str()), 3000);
   for (int32_t offset : {-1, 3000}) {
-    FakeScreen screen(30, 20);
-    EXPECT_EQ(JpegLoadIntoView(screen.View(4, 2), behind.c_str(), 0, offset), kJpegOk) << offset;
+    SimScreen screen = Screen(30, 20);
+    EXPECT_EQ(JpegLoadIntoView(View(screen, 4, 2), behind.c_str(), 0, offset), kJpegOk) << offset;
     EXPECT_TRUE(ShowsReference(screen, 4, 2, ref, ref.height)) << offset;
   }
 
@@ -279,14 +259,14 @@ TEST(JpegLoad, FindsAStreamStoredBehindOtherData) {
   std::vector<uint8_t> exifStream = WriteJpeg(exif);
   std::string plain = files.Write(exifStream);
   EXPECT_EQ(FindJfifOffset(plain.c_str()), 0);
-  FakeScreen screen(30, 20);
-  EXPECT_EQ(JpegLoadIntoView(screen.View(), plain.c_str(), 0, -1), kJpegOk);
+  SimScreen screen = Screen(30, 20);
+  EXPECT_EQ(JpegLoadIntoView(View(screen), plain.c_str(), 0, -1), kJpegOk);
   EXPECT_TRUE(ShowsReference(screen, 0, 0, DecodeJpegReference(exifStream), jfif.height));
 
   // Behind other data but without JFIF: the search gives 0, not a JPEG there.
   std::string hidden = files.Write(Concat(JpegFiller(3000), exifStream));
-  FakeScreen other(30, 20);
-  EXPECT_EQ(JpegLoadIntoView(other.View(), hidden.c_str(), 0, -1), kJpegBadStream);
+  SimScreen other = Screen(30, 20);
+  EXPECT_EQ(JpegLoadIntoView(View(other), hidden.c_str(), 0, -1), kJpegBadStream);
 }
 
 TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
@@ -316,7 +296,7 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
       {"identifier after 10240 bytes", with(20000, 12000), 0},
       {"first of two", Concat(with(100, 20), with(100, 30)), 14},
   };
-  TempFiles files;
+  ScratchFolder files;
   for (const Case& c : cases) {
     std::string path = files.Write(c.bytes);
     int fds = OpenFileCount();
@@ -329,7 +309,7 @@ TEST(FindJfifOffset, SearchesTheFirst10240Bytes) {
 
 // Every failure of both calls: status, untouched screen or zero size, no open file.
 TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
-  TempFiles files;
+  ScratchFolder files;
   std::vector<uint8_t> stream = JpegFailureStream();
   std::string text = files.Write(JpegText40());
   std::string jpeg = files.Write(stream);
@@ -338,11 +318,11 @@ TEST(JpegLoadAndSize, FailuresGiveTheirStatusAndCloseTheFile) {
     const std::string paths[] = {files.Missing(), text, empty, jpeg};
     const std::string& path = paths[static_cast<int>(c.file)];
     const int32_t offset = JpegFailureOffset(c, stream.size());
-    FakeScreen screen(16, 16);
-    std::vector<uint8_t> before = screen.bytes;
+    SimScreen screen = Screen(16, 16);
+    std::vector<uint8_t> before = screen.pixels;
     int fds = OpenFileCount();
-    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, offset), c.load) << c.name;
-    EXPECT_EQ(screen.bytes, before) << c.name;
+    EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, offset), c.load) << c.name;
+    EXPECT_EQ(screen.pixels, before) << c.name;
     int32_t width = 7, height = 7;
     EXPECT_EQ(JpegSizeOfFile(path.c_str(), offset, &width, &height), c.size) << c.name;
     EXPECT_EQ(width, 0) << c.name;
@@ -367,7 +347,7 @@ size_t MiddleOfFirstScan(const std::vector<uint8_t>& stream) {
 }
 
 TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 40;
   fixture.height = 40;
@@ -379,9 +359,9 @@ TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
     ASSERT_TRUE(ref.ok);
     ASSERT_GT(ref.warnings, 0) << "the cut must show as a warning";
     std::string path = files.Write(stream);
-    FakeScreen screen(40, 40);
+    SimScreen screen = Screen(40, 40);
     int fds = OpenFileCount();
-    EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk);
+    EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, 0), kJpegOk);
     EXPECT_EQ(OpenFileCount(), fds);
     EXPECT_TRUE(ShowsReference(screen, 0, 0, ref, ref.height));
   }
@@ -389,7 +369,7 @@ TEST(JpegLoad, CutStreamDecodesWithWarningsAndOk) {
 
 TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
   // An unknown marker before the end: the rows decode, finishing fails.
-  TempFiles files;
+  ScratchFolder files;
   JpegFixture fixture;
   fixture.width = 16;
   fixture.height = 16;
@@ -398,9 +378,9 @@ TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
   stream.insert(stream.end() - 2, {0xFF, 0x02});
   ASSERT_FALSE(DecodeJpegReference(stream).ok);
   std::string path = files.Write(stream);
-  FakeScreen screen(16, 16);
+  SimScreen screen = Screen(16, 16);
   int fds = OpenFileCount();
-  EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegBadStream);
+  EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, 0), kJpegBadStream);
   EXPECT_EQ(OpenFileCount(), fds);
   EXPECT_TRUE(ShowsReference(screen, 0, 0, ref, ref.height)) << "rows written before the error stay";
   int32_t width = 0, height = 0;
@@ -408,22 +388,22 @@ TEST(JpegLoad, FatalErrorAfterTheRowsKeepsThemAndGivesMinus2) {
 }
 
 TEST(JpegDecode, ExceptionInTheRowSinkGives128AndReleasesAll) {
-  TempFiles files;
+  ScratchFolder files;
   std::string path = files.Write(WriteJpeg(JpegFixture()));
   int fds = OpenFileCount();
   EXPECT_EQ(JpegDecodeWith(path.c_str(), 0, 0,
                            [](const uint8_t*, int32_t) -> int32_t { throw std::runtime_error("sink"); }),
             kJpegStepException);
   EXPECT_EQ(OpenFileCount(), fds);
-  FakeScreen screen(8, 8);
-  EXPECT_EQ(JpegLoadIntoView(screen.View(), path.c_str(), 0, 0), kJpegOk) << "a later load works";
+  SimScreen screen = Screen(8, 8);
+  EXPECT_EQ(JpegLoadIntoView(View(screen), path.c_str(), 0, 0), kJpegOk) << "a later load works";
 }
 
 TEST(JpegDecode, StepResults) {
-  TempFiles files;
+  ScratchFolder files;
   std::string jpeg = files.Write(WriteJpeg(JpegFixture()));
-  FakeScreen screen(64, 48);
-  ASSERT_EQ(JpegLoadIntoView(screen.View(), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
+  SimScreen screen = Screen(64, 48);
+  ASSERT_EQ(JpegLoadIntoView(View(screen), files.Missing().c_str(), 0, 0), kJpegCannotOpen);
   EXPECT_EQ(JpegDecode(jpeg.c_str(), 0, 0), kJpegStepOk);
   EXPECT_EQ(JpegDecode(files.Missing().c_str(), 0, 0), kJpegStepCannotOpen);
   EXPECT_EQ(JpegDecode(jpeg.c_str(), 0, -5), kJpegStepBadStream) << "a seek before the start fails";
@@ -433,7 +413,7 @@ TEST(JpegDecode, StepResults) {
 }
 
 TEST(JpegSize, ReportsWidthAndHeight) {
-  TempFiles files;
+  ScratchFolder files;
   for (const JpegSizeCase& c : JpegSizeCases()) {
     std::string path = files.Write(JpegSizeFile(c));
     int32_t width = 0, height = 0;

@@ -367,8 +367,8 @@ TEST(PiLoad, FailuresLeaveTheScreenAlone) {
     EXPECT_EQ(screen.bytes, before) << c.what;
     EXPECT_EQ(palette, std::vector<uint8_t>(768, 0xEE)) << c.what;
     EXPECT_EQ(screen.installs + screen.refreshes, 0) << c.what;
+    EXPECT_STRNE(PiLoadStatusText(c.status), PiLoadStatusText(12345)) << c.what << ": a sentence of its own";
   }
-  EXPECT_STREQ(PiLoadStatusText(kPiLoadCannotRead), "the file cannot be opened or read");
 }
 
 TEST(PiDecode, ReopenAndDataFailuresLeaveTheViewAlone) {
@@ -442,26 +442,34 @@ TEST(PiLoad, ClipsAtTheRightAndBottomAndShowsTheTopLeftPart) {
   PiPicture picture = PiMakePicture(PiPattern::kMosaic, 640, 30, 256, 6);
   PiScratch scratch;
   std::string path = scratch.Write("wide.pi", PiEncodeFile(picture, PiRandomPalette(256, 6)));
+  constexpr uint8_t kFill = 0xAB;
   for (bool palette : {true, false}) {
-    PiTestScreen screen(512, 20, palette, 0);
+    PiTestScreen screen(510, 20, palette, kFill);  // rows padded by 2 bytes on both kinds
     screen.view.cursorX = 100;
     screen.view.cursorY = 5;
     ASSERT_EQ(screen.Load(path, 0x10), kPiLoadOk);
     int wrong = 0, leftAlone = 0;
     for (int32_t y = 0; y < 20; ++y) {
-      for (int32_t x = 0; x < 512; ++x) {
+      for (int32_t x = 0; x < 510; ++x) {
         const uint8_t* p = screen.At(x, y);
         bool inside = x >= 100 && y >= 5;
         uint8_t v = inside ? picture.indices[static_cast<size_t>(y - 5) * 640 + (x - 100)] : 0;
-        uint8_t expected = palette || !inside ? v : piPalette[v][2];
+        uint8_t expected = palette ? v : piPalette[v][2];
         if (inside && *p != expected) ++wrong;
-        if (!inside && *p != 0) ++leftAlone;
+        if (!inside && *p != kFill) ++leftAlone;
       }
     }
-    EXPECT_EQ(wrong, 0) << "each row shows its first 412 pixels";
+    EXPECT_EQ(wrong, 0) << "each row shows its first 410 pixels";
     EXPECT_EQ(leftAlone, 0);
     // The padding at the end of each row is not written.
-    EXPECT_EQ(screen.bytes.size(), static_cast<size_t>(screen.view.stride) * 20);
+    const size_t used = 510u * (palette ? 1 : 3);
+    int paddingWritten = 0;
+    for (int32_t r = 0; r < 20; ++r) {
+      for (size_t i = used; i < static_cast<size_t>(screen.view.stride); ++i) {
+        paddingWritten += screen.bytes[r * static_cast<size_t>(screen.view.stride) + i] != kFill;
+      }
+    }
+    EXPECT_EQ(paddingWritten, 0);
   }
 }
 
@@ -540,10 +548,7 @@ TEST_F(PiMemory, EveryRefusedBlockGivesNoMemoryAndReleasesTheRest) {
 }
 
 TEST_F(PiMemory, HugeHeightAsksForTheWholeIndexImage) {
-  PiPicture tall;
-  tall.width = 8192;
-  tall.height = 65535;
-  tall.indices.assign(2, 0);  // only the seeds are encoded; the rest never gets read
+  // Only the seeds are encoded; the rest never gets read.
   PiBitWriter stream(16);
   stream.Color(0, 0);
   stream.Color(0, 0);

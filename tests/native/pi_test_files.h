@@ -1,5 +1,5 @@
 #pragma once
-// Scratch files for the Pi tests: one folder per test, removed afterwards.
+// Scratch files and a screen for the Pi tests.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -10,52 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "core/pixel_view.h"
+#include "host/pixel_view.h"
 #include "image/pi_decode.h"
+#include "tests/native/scratch_folder.h"
 #include "tests/fixtures/pi_encoder.h"
 
-class PiScratch {
- public:
-  PiScratch() {
-    char pattern[] = "/tmp/horalux-pi-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
-  }
-  ~PiScratch() {
-    for (const std::string& f : files_) std::remove(f.c_str());
-    rmdir(dir_.c_str());
-  }
-  PiScratch(const PiScratch&) = delete;
-  PiScratch& operator=(const PiScratch&) = delete;
-
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_ + "/" + name;
-    EXPECT_TRUE(PiWriteFile(path, bytes)) << path;
-    files_.push_back(path);
-    return path;
-  }
-  std::string Missing() const { return dir_ + "/missing.pi"; }
-
- private:
-  std::string dir_;
-  std::vector<std::string> files_;
-};
+// The Pi tests' name for the native tests' scratch folder.
+using PiScratch = ScratchFolder;
 
 // A simulated host screen: bottom-up rows, 4-byte padded, that records what
 // the load asks to install and whether it asks for a refresh, as the export
 // then does.
 struct PiTestScreen {
   PiTestScreen(int32_t width, int32_t height, bool palette, uint8_t fill = 0xAB) {
-    view.width = width;
-    view.height = height;
-    view.paletteMode = palette;
-    view.stride = HostRowStride(width, palette ? 1 : 3);
-    bytes.assign(static_cast<size_t>(view.stride) * (height > 0 ? height : 0), fill);
-    view.pixels = bytes.data();
+    bytes.assign(static_cast<size_t>(HostRowStride(width, palette ? 1 : 3)) * (height > 0 ? height : 0), fill);
+    view = ViewOfPixels(bytes.data(), width, height, palette);
   }
-  const uint8_t* At(int32_t x, int32_t y) const {
-    return bytes.data() + static_cast<size_t>(view.height - 1 - y) * view.stride +
-           static_cast<size_t>(x) * (view.paletteMode ? 1 : 3);
-  }
+  const uint8_t* At(int32_t x, int32_t y) const { return PixelAt(view, x, y); }
   int32_t Load(const std::string& path, int32_t flags = 0, uint8_t* paletteBuffer = nullptr) {
     const PiLoadResult loaded = PiLoadView(path.c_str(), view, flags, paletteBuffer);
     if (loaded.palette) {

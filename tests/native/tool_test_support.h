@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/native/scratch_folder.h"
+
 struct RunResult {
   int exitCode = -1;
   std::string out;
@@ -35,12 +37,7 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
 
 class ToolScratchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/horalux-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string dir_;
+  std::string Path(const std::string& name) const { return scratch_.Path(name); }
+  ScratchFolder scratch_;
+  const std::string dir_ = scratch_.dir();
 };

@@ -37,29 +37,24 @@ std::vector<RGBQUAD> DibColourTable(TestScreen& screen) {
   return table;
 }
 
+// Fills a screen with index 200, or colour 0x030201, so untouched pixels show.
+void Mark(TestScreen& screen) {
+  if (screen.bytesPerPixel() == 1) {
+    screen.FillIndex(200);
+  } else {
+    screen.Fill(1, 2, 3);
+  }
+}
+
 uint32_t RgbOf(const RGBQUAD& q) { return uint32_t{q.rgbRed} << 16 | uint32_t{q.rgbGreen} << 8 | q.rgbBlue; }
 
 
 // Compares the image placed at (atX, atY) with the writer's values.
 void ExpectImage(TestScreen& screen, const BmpImage& image, int atX = 0, int atY = 0) {
-  int mismatches = 0;
-  const int w = std::min(image.width, screen.width() - atX);
-  const int h = std::min(image.height, screen.height() - atY);
-  for (int y = 0; y < h && mismatches < 5; ++y) {
-    for (int x = 0; x < w && mismatches < 5; ++x) {
-      if (screen.bytesPerPixel() == 1) {
-        const uint32_t got = *screen.Pixel(atX + x, atY + y);
-        if (got != image.Pixel(x, y)) {
-          ++mismatches;
-          ADD_FAILURE() << "index at " << x << "," << y << ": got " << got << " want " << image.Pixel(x, y);
-        }
-      } else if (screen.Rgb(atX + x, atY + y) != BmpExpectedRgb(image, x, y)) {
-        ++mismatches;
-        ADD_FAILURE() << "colour at " << x << "," << y << ": got " << std::hex << screen.Rgb(atX + x, atY + y)
-                      << " want " << BmpExpectedRgb(image, x, y);
-      }
-    }
-  }
+  const bool palette = screen.bytesPerPixel() == 1;
+  EXPECT_EQ(BmpImageMismatches(image, palette, screen.width(), screen.height(), atX, atY,
+                               [&](int32_t x, int32_t y) { return palette ? *screen.Pixel(x, y) : screen.Rgb(x, y); }),
+            "");
 }
 
 // ------------------------------------------------------------ watched imports
@@ -111,11 +106,7 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   for (const BmpDepthCase& c : BmpDepthCases()) {
     SCOPED_TRACE(std::to_string(c.depth) + (c.paletteScreen ? "-bit on a palette screen" : "-bit on full colour"));
     TestScreen screen(HiddenScreen(24, 12, c.paletteScreen));
-    if (c.paletteScreen) {
-      screen.FillIndex(200);
-    } else {
-      screen.Fill(1, 2, 3);
-    }
+    Mark(screen);
     const std::vector<uint8_t> before = screen.Bytes();
     const BmpImage image = BmpPattern(17, 9, c.depth);
     const Loaded loaded = LoadInto(screen, WriteBmp(image));
@@ -156,6 +147,40 @@ TEST(BmpLoad, EveryDepthOnEveryScreenKind) {
   }
 }
 
+TEST(BmpLoad, LayoutsOfFilesInUse) {
+  for (const BmpLayoutCase& c : BmpLayoutCases()) {
+    const BmpImage image = BmpLayoutImage(c);
+    const std::vector<uint8_t> bytes = BmpLayoutFile(c);
+    for (bool palette : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (palette ? " on a palette screen" : " on full colour"));
+      TestScreen screen(HiddenScreen(12, 8, palette));
+      Mark(screen);
+      const std::vector<uint8_t> before = screen.Bytes();
+      const Loaded loaded = LoadInto(screen, bytes);
+      const int32_t want = palette && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      EXPECT_EQ(loaded.status, want);
+      if (loaded.status != want) continue;
+      if (loaded.status != kBmpLoaded) {
+        EXPECT_EQ(screen.Bytes(), before);
+        EXPECT_EQ(screen.record()->palette, nullptr);
+        continue;
+      }
+      ExpectImage(screen, image);
+      if (!palette) continue;
+      const std::vector<uint8_t> rgb = BmpExpectedPalette(image);
+      EXPECT_EQ(std::vector<uint8_t>(loaded.paletteBuffer.begin(), loaded.paletteBuffer.begin() + rgb.size()), rgb);
+      EXPECT_EQ(loaded.paletteBuffer[rgb.size()], kPaletteFill) << "nothing past 3 x 2^D bytes";
+      const std::vector<RGBQUAD> dib = DibColourTable(screen);
+      const int entries = 1 << c.depth;
+      for (int i = 0; i < entries; ++i) {
+        const uint32_t colour = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+        ASSERT_EQ(RgbOf(dib[i]), colour) << "DIB colour table entry " << i;
+      }
+      EXPECT_EQ(screen.record()->paletteCount, entries);
+    }
+  }
+}
+
 TEST(BmpLoad, BitFieldFilesAndTheirMasks) {
   for (const BmpMaskCase& c : BmpMaskCases()) {
     const BmpImage image = BmpMaskImage(c);
@@ -179,11 +204,7 @@ TEST(BmpLoad, RefusalsChangeNothing) {
     const std::vector<uint8_t> bytes = BmpRefusalFile(c);
     for (bool palette : {false, true}) {
       TestScreen screen(HiddenScreen(8, 6, palette));
-      if (palette) {
-        screen.FillIndex(9);
-      } else {
-        screen.Fill(9, 9, 9);
-      }
+      Mark(screen);
       const std::vector<uint8_t> before = screen.Bytes();
       const Loaded loaded = LoadInto(screen, bytes);
       EXPECT_EQ(loaded.status, c.status) << c.what;
@@ -200,11 +221,7 @@ TEST(BmpLoad, CutFileDrawsWhatArrivedAndReportsIt) {
   const std::vector<uint8_t> cut(good.begin(), good.begin() + 14 + 40 + 1024 + 8);  // the bottom row
   for (bool palette : {false, true}) {
     TestScreen screen(HiddenScreen(8, 6, palette));
-    if (palette) {
-      screen.FillIndex(9);
-    } else {
-      screen.Fill(9, 9, 9);
-    }
+    Mark(screen);
     EXPECT_EQ(LoadInto(screen, cut).status, kBmpDrawnShort);
     // The bottom row arrived; the rest reads as zeros: index 0.
     for (int x = 0; x < 8; ++x) {
@@ -263,6 +280,20 @@ TEST(BmpLoad, NeitherRefreshesTheWindowNorKeepsTheFile) {
   EXPECT_NE(screen.record()->palette, first);
   EXPECT_EQ(screen.record()->oldPalette, before);
   EXPECT_EQ(GetObjectType(first), 0u) << "the first palette is deleted";
+}
+
+TEST(BmpLoad, NullPaletteBufferStillInstallsThePalette) {
+  const BmpImage image = BmpPattern(4, 2, 1);
+  TempDir dir;
+  const std::string path = dir.Write("p.bmp", WriteBmp(image));
+  TestScreen screen(HiddenScreen(4, 2, true));
+  ASSERT_EQ(CallHoralux("_BmpLoad@16", screen.record(), path.c_str(), 0, nullptr), kBmpLoaded);
+  GdiFlush();
+  ExpectImage(screen, image);
+  const std::vector<RGBQUAD> dib = DibColourTable(screen);
+  EXPECT_EQ(RgbOf(dib[0]), image.table[0]);
+  EXPECT_EQ(RgbOf(dib[1]), image.table[1]);
+  EXPECT_EQ(screen.record()->paletteCount, 2);
 }
 
 TEST(BmpLoad, OpenFailuresOnEitherOpening) {

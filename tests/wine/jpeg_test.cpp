@@ -31,7 +31,7 @@ bool OpensExclusively(const std::string& path) {
 }
 
 ::testing::AssertionResult ShowsReference(TestScreen& screen, int x0, int y0, const JpegReference& ref) {
-  return JpegScreenShowsReference(screen, screen.width(), screen.height(), x0, y0, ref, ref.height, kUntouched);
+  return JpegScreenShowsReference([&](int x, int y) { return screen.Pixel(x, y); }, screen.width(), screen.height(), x0, y0, ref, ref.height, kUntouched);
 }
 
 TEST(JpegLoadExport, DrawsWhatLibjpegDecodes) {
