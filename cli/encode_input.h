@@ -13,5 +13,6 @@ struct RgbPicture {
 };
 
 // Reads path; returns an empty string on success, else the reason (with the
-// system's own words where the system refused).
+// system's own words where the system refused). A size no Pi file holds is
+// refused from the header, before memory is taken for the pixels.
 std::string ReadRgbPicture(const std::string& path, RgbPicture* picture);
