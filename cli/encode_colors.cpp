@@ -3,8 +3,8 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
-#include <unordered_map>
 
 namespace {
 uint32_t Packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]; }
@@ -13,28 +13,70 @@ uint32_t Packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | uint32_t{r
 // colour's own index, so neighbours in brightness get neighbouring indices.
 uint32_t Brightness(uint32_t c) { return 299 * (c >> 16) + 587 * (c >> 8 & 0xFF) + 114 * (c & 0xFF); }
 
-// The picture's own colours, or false when it has more than colorCount.
-bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture* out) {
-  std::unordered_map<uint32_t, uint8_t> seen;
-  std::vector<uint32_t> colors;
-  const size_t total = static_cast<size_t>(picture.width) * picture.height;
-  for (size_t i = 0; i < total; ++i) {
-    const uint32_t c = Packed(&picture.rgb[3 * i]);
-    if (seen.emplace(c, 0).second) {
-      if (static_cast<int32_t>(colors.size()) == colorCount) return false;
-      colors.push_back(c);
+// The colours met so far, each with the order it was first met in: open
+// addressing over a table four times the largest palette, so lookups stay
+// short and nothing is allocated per pixel.
+struct ColorTable {
+  static constexpr uint32_t kSlots = 1024;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit colour packs to this
+  uint32_t key[kSlots];
+  uint8_t order[kSlots];
+  uint32_t colors[256];
+  int32_t count = 0;
+};
+
+uint32_t SlotOf(uint32_t c) { return (c * 0x9E3779B1u) >> 22; }  // the top 10 bits
+
+// The colour's order of first meeting, or -1 when it would be one too many.
+int32_t OrderOf(ColorTable& t, uint32_t c, int32_t limit) {
+  uint32_t s = SlotOf(c);
+  while (t.key[s] != c) {
+    if (t.key[s] == ColorTable::kEmpty) {
+      if (t.count == limit) return -1;
+      t.key[s] = c;
+      t.order[s] = static_cast<uint8_t>(t.count);
+      t.colors[t.count] = c;
+      return t.count++;
     }
+    s = (s + 1) & (ColorTable::kSlots - 1);
   }
+  return t.order[s];
+}
+
+// The picture's own colours, or false when it has more than colorCount.
+// One pass writes each pixel's order of first meeting; the orders are then
+// mapped to the palette's brightness order.
+bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture* out) {
+  ColorTable table;
+  std::fill(std::begin(table.key), std::end(table.key), ColorTable::kEmpty);
+  const size_t total = static_cast<size_t>(picture.width) * picture.height;
+  const uint8_t* rgb = picture.rgb.data();
+  uint8_t* indices = out->indices.data();
+  // Neighbouring pixels often share a colour: the last one is kept aside.
+  uint32_t last = ColorTable::kEmpty;
+  uint8_t lastOrder = 0;
+  for (size_t i = 0; i < total; ++i, rgb += 3) {
+    const uint32_t c = Packed(rgb);
+    if (c != last) {
+      const int32_t order = OrderOf(table, c, colorCount);
+      if (order < 0) return false;
+      last = c;
+      lastOrder = static_cast<uint8_t>(order);
+    }
+    indices[i] = lastOrder;
+  }
+  std::vector<uint32_t> colors(table.colors, table.colors + table.count);
   std::sort(colors.begin(), colors.end(),
             [](uint32_t a, uint32_t b) { return Brightness(a) != Brightness(b) ? Brightness(a) < Brightness(b) : a < b; });
+  uint8_t indexOfOrder[256] = {};
   for (size_t k = 0; k < colors.size(); ++k) {
-    seen[colors[k]] = static_cast<uint8_t>(k);
+    indexOfOrder[OrderOf(table, colors[k], colorCount)] = static_cast<uint8_t>(k);
     out->palette[3 * k] = static_cast<uint8_t>(colors[k] >> 16);
     out->palette[3 * k + 1] = static_cast<uint8_t>(colors[k] >> 8);
     out->palette[3 * k + 2] = static_cast<uint8_t>(colors[k]);
   }
-  for (size_t i = 0; i < total; ++i) out->indices[i] = seen[Packed(&picture.rgb[3 * i])];
-  out->usedColors = static_cast<int32_t>(colors.size());
+  for (size_t i = 0; i < total; ++i) indices[i] = indexOfOrder[indices[i]];
+  out->usedColors = table.count;
   return true;
 }
 
