@@ -105,11 +105,6 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   RgbPicture rgb;
   std::string error = ReadRgbPicture(input, &rgb);
   if (!error.empty()) return error;
-  if (!PiSizeFits(rgb.width, rgb.height)) {
-    return "a Pi file holds widths " + std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth) +
-           " and heights up to " + std::to_string(kPiMaxHeight) + "; this picture is " +
-           std::to_string(rgb.width) + " x " + std::to_string(rgb.height);
-  }
   IndexedPicture indexed;
   error = IndexPicture(rgb, o.colors, o.dither, &indexed);
   if (!error.empty()) return error;
