@@ -115,7 +115,19 @@ const char* LiqReason(liq_error e) {
   }
 }
 
-std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out) {
+// libimagequant's progress, in percent, of choosing the palette and then of
+// mapping the pixels to it, as the line's; 1 lets it go on.
+int QuantiseProgress(float percent, void* line) {
+  ShowProgress(static_cast<ProgressLine*>(line), "quantising", percent / 100.0);
+  return 1;
+}
+int RemapProgress(float percent, void* line) {
+  ShowProgress(static_cast<ProgressLine*>(line), "remapping", percent / 100.0);
+  return 1;
+}
+
+std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
+                     ProgressLine* progress) {
   const size_t total = static_cast<size_t>(picture.width) * picture.height;
   std::vector<uint8_t> rgba(total * 4);
   for (size_t i = 0; i < total; ++i) {
@@ -124,6 +136,7 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   }
   std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
   if (!attr) return "quantiser: cannot start (out of memory)";
+  if (progress) liq_attr_set_progress_callback(attr.get(), QuantiseProgress, progress);
   liq_error e = liq_set_max_colors(attr.get(), colorCount);
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
   std::unique_ptr<liq_image, ImageFree> image(
@@ -133,6 +146,7 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   e = liq_image_quantize(image.get(), attr.get(), &raw);
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
   std::unique_ptr<liq_result, ResultFree> result(raw);
+  if (progress) liq_result_set_progress_callback(result.get(), RemapProgress, progress);
   liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
   e = liq_write_remapped_image(result.get(), image.get(), out->indices.data(), out->indices.size());
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
@@ -152,7 +166,8 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
 }
 }  // namespace
 
-std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out) {
+std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
+                         ProgressLine* progress) {
   out->width = picture.width;
   out->height = picture.height;
   out->colorCount = colorCount;
@@ -162,7 +177,7 @@ std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dit
     out->palette.assign(3 * static_cast<size_t>(colorCount), 0);
     if (IndexExactly(picture, colorCount, out)) return "";
     std::fill(out->palette.begin(), out->palette.end(), 0);
-    return Quantise(picture, colorCount, dither, out);
+    return Quantise(picture, colorCount, dither, out, progress);
   } catch (const std::bad_alloc&) {
     return "no memory for the picture";
   }
