@@ -14,6 +14,7 @@
 
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
+#include "cli/encode_progress.h"
 #include "cli/output_file.h"
 #include "image/pi_encode.h"
 
@@ -36,7 +37,10 @@ struct Options {
   bool dither = true;
   bool fast = false;
   std::string comment;
+  bool progress = false;  // a progress line on standard error
 };
+
+constexpr int64_t kProgressPixels = 4 << 20;
 
 bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   bool haveOutput = false;
@@ -78,6 +82,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   }
   if (o->inputs.empty()) { *error = "no input file"; return false; }
   if (!haveOutput || o->output.empty()) { *error = "no output: give -o OUT.pi or -o DIR"; return false; }
+  o->progress = ProgressWanted(false);
   return true;
 }
 
@@ -105,9 +110,16 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   RgbPicture rgb;
   std::string error = ReadRgbPicture(input, &rgb);
   if (!error.empty()) return error;
+  // Pictures that take a second or more get a progress line.
+  ProgressLine progress;
+  progress.enabled = o.progress && int64_t{rgb.width} * rgb.height >= kProgressPixels;
+  progress.label = input;
   IndexedPicture indexed;
-  error = IndexPicture(rgb, o.colors, o.dither, &indexed);
-  if (!error.empty()) return error;
+  error = IndexPicture(rgb, o.colors, o.dither, &indexed, &progress);
+  if (!error.empty()) {
+    ClearProgress(&progress);
+    return error;
+  }
   PiEncodeRequest request;
   request.indices = indexed.indices.data();
   request.width = indexed.width;
@@ -117,7 +129,10 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   request.comment = o.comment;
   request.parse = o.fast ? PiParse::kGreedy : PiParse::kOptimal;
   std::vector<uint8_t> file;
+  request.progress = [](void* line, double done) { ShowProgress(static_cast<ProgressLine*>(line), "encoding", done); };
+  request.progressContext = &progress;
   const int32_t status = PiEncode(request, &file);
+  ClearProgress(&progress);
   if (status != kPiEncodeOk) return PiEncodeStatusText(status);
   error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
   if (!error.empty()) return error;
