@@ -26,6 +26,7 @@ const char kUsage[] =
     "  --dither on|off      dither when the picture must be quantised (default on)\n"
     "  --fast               greedy longest-copy parse: faster, larger files\n"
     "  --comment TEXT       the file's comment (default none)\n"
+    "  -q, --quiet          report only failures: no line per file written, no progress\n"
     "Inputs: PNG, BMP, JPEG, Pi, binary PPM. A picture with at most 16 (or 256) colours\n"
     "keeps them exactly; one with more is quantised with libimagequant.\n"
     "Exit code: 0 when every file was written, 1 when any failed, 2 for usage errors.\n";
@@ -37,6 +38,7 @@ struct Options {
   bool dither = true;
   bool fast = false;
   std::string comment;
+  bool quiet = false;
   bool progress = false;  // a progress line on standard error
 };
 
@@ -70,6 +72,8 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
       o->fast = true;
     } else if (arg == "--comment") {
       if (!value(&o->comment)) return false;
+    } else if (arg == "-q" || arg == "--quiet") {
+      o->quiet = true;
     } else if (arg == "-h" || arg == "--help") {
       error->clear();
       return false;
@@ -82,7 +86,7 @@ bool ParseOptions(int argc, char** argv, Options* o, std::string* error) {
   }
   if (o->inputs.empty()) { *error = "no input file"; return false; }
   if (!haveOutput || o->output.empty()) { *error = "no output: give -o OUT.pi or -o DIR"; return false; }
-  o->progress = ProgressWanted(false);
+  o->progress = ProgressWanted(o->quiet);
   return true;
 }
 
@@ -136,6 +140,7 @@ std::string EncodeOne(const Options& o, const std::string& input, const std::str
   if (status != kPiEncodeOk) return PiEncodeStatusText(status);
   error = WriteOutput(output, [&](FILE* out) { return WriteBytes(out, file.data(), file.size()); });
   if (!error.empty()) return error;
+  if (o.quiet) return "";
   // Standard output may carry the file itself.
   FILE* report = output == "-" ? stderr : stdout;
   std::fprintf(report, "%s -> %s: %s %d x %d, %d colours, %s", input.c_str(), output.c_str(), rgb.format.c_str(),
