@@ -279,6 +279,53 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
 }  // namespace
 
 namespace {
+// --- Progress --------------------------------------------------------------------------
+
+// Runs the tool with its standard output and error on a pseudo-terminal.
+RunResult RunToolOnTerminal(const std::string& args) {
+  return RunCommand("script -qec \"" + std::string(HORALUX_ENCODE_TOOL) + " " + args + "\" /dev/null");
+}
+
+// Large pictures show a progress line on a terminal, rewritten in place and
+// removed before the picture's own line; never with -q or off a terminal.
+TEST_F(EncodeTool, ProgressShowsOnATerminalOnly) {
+  const std::string few = Write("few.ppm", PpmOf(FewColours(2048, 2048, 5)));
+  const std::string photo = Write("many.ppm", PpmOf(FewColours(2048, 2048, 300)));
+  const std::string small = Write("small.ppm", PpmOf(FewColours(64, 64, 5)));
+  const std::string out = " -o " + Path("out.pi") + " --fast";
+  const struct {
+    const char* name;
+    bool terminal;
+    std::string args;
+    std::vector<const char*> stages;  // in the order shown; none: no progress line at all
+  } cases[] = {
+      {"exact colours", true, few + out, {"encoding 0%", "encoding 100%"}},
+      {"quantised", true, photo + out, {"quantising", "remapping", "encoding 0%", "encoding 100%"}},
+      {"quiet", true, few + out + " -q", {}},
+      {"small picture", true, small + out, {}},
+      {"not a terminal", false, few + out, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RunResult r = c.terminal ? RunToolOnTerminal(c.args) : RunTool(c.args);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    ASSERT_EQ(LoadPi(Path("out.pi")).status, kPiLoadOk);
+    size_t at = 0;
+    for (const char* stage : c.stages) {
+      at = r.out.find(stage, at);
+      ASSERT_NE(at, std::string::npos) << stage << " in " << r.out;
+    }
+    if (c.stages.empty()) {
+      EXPECT_EQ(r.out.find('\033'), std::string::npos) << r.out;
+    } else {
+      // The line is cleared, then the picture's own line is written.
+      EXPECT_NE(r.out.find("\r\033[K" + c.args.substr(0, c.args.find(' ')) + " -> "), std::string::npos) << r.out;
+    }
+    const bool quiet = c.args.find(" -q") != std::string::npos;
+    EXPECT_EQ(r.out.find(" -> ") == std::string::npos, quiet) << r.out;
+  }
+}
+
 // --- PNG inputs of every depth, colour type and interlace ---------------------------
 
 // A PNG made here through libpng's write API, from samples at the file's own
