@@ -1,7 +1,5 @@
 #include "cli/encode_input.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -137,11 +135,6 @@ const InputFormat* FormatOf(const std::string& path, std::string* problem) {
   return nullptr;
 }
 }  // namespace
-
-uint64_t FileBytesOf(const std::string& path) {
-  struct stat s;
-  return stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode) ? static_cast<uint64_t>(s.st_size) : 0;
-}
 
 std::string ReadRgbPicture(const std::string& path, RgbPicture* picture) {
   std::string problem;

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "cli/decode_formats.h"
-
 namespace {
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -101,8 +99,12 @@ void ComposeOntoBlack(uint8_t* pixels, size_t count) {
 
 std::string ReadPngHeader(const std::string& path, InputHeader* header) {
   // Signature, then IHDR's length, type, width, height, bit depth and colour type.
-  const std::vector<uint8_t> b = FirstBytes(path, 26);
-  if (b.size() < 26 || std::memcmp(&b[12], "IHDR", 4) != 0) return "PNG: no IHDR chunk where the file starts";
+  uint8_t b[26];
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return std::string("cannot open: ") + std::strerror(errno);
+  if (std::fread(b, 1, sizeof b, file.get()) != sizeof b || std::memcmp(&b[12], "IHDR", 4) != 0) {
+    return "PNG: no IHDR chunk where the file starts";
+  }
   header->width = Big32(&b[16]);
   header->height = Big32(&b[20]);
   // The rows as stored, a filter byte each, at least (interlacing adds to them).
