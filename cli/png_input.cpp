@@ -72,6 +72,12 @@ bool ReadAllRows(PngReader* reader, png_bytepp rows) {
   return true;
 }
 
+// libpng says "Read Error" where the file ends: the reason is named instead.
+std::string Failure(const char* what, FILE* file, const PngFailure& failure) {
+  if (std::feof(file)) return std::string(what) + ": the file ends early (cut short?)";
+  return std::string(what) + ": " + failure.message;
+}
+
 // Deflate gives at most 258 bytes for 2 bits: a file cannot hold rows that
 // need more than this many times its length.
 constexpr uint64_t kDeflateMostPerByte = 1032;
@@ -120,7 +126,7 @@ std::string ReadPngPixels(const std::string& path, const InputHeader& header, Rg
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::string("cannot open: ") + std::strerror(errno);
   PngReader reader;
-  if (!ReadInfoWithTransforms(&reader, file.get())) return std::string("not a readable PNG: ") + reader.failure.message;
+  if (!ReadInfoWithTransforms(&reader, file.get())) return Failure("not a readable PNG", file.get(), reader.failure);
   const int64_t width = png_get_image_width(reader.png, reader.info);
   const int64_t height = png_get_image_height(reader.png, reader.info);
   if (width != header.width || height != header.height) return "PNG: the file changed while it was read";
@@ -134,7 +140,7 @@ std::string ReadPngPixels(const std::string& path, const InputHeader& header, Rg
   out->rgb.resize(rowBytes * static_cast<size_t>(height));
   std::vector<png_bytep> rows(static_cast<size_t>(height));
   for (size_t y = 0; y < rows.size(); ++y) rows[y] = out->rgb.data() + y * rowBytes;
-  if (!ReadAllRows(&reader, rows.data())) return std::string("PNG data unreadable: ") + reader.failure.message;
+  if (!ReadAllRows(&reader, rows.data())) return Failure("PNG data unreadable", file.get(), reader.failure);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (channels == 4) ComposeOntoBlack(out->rgb.data(), pixels);
   out->rgb.resize(3 * pixels);

@@ -249,11 +249,15 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
   cut.resize(cut.size() - 5);
   Write("cut.ppm", cut);
   Write("bad.png", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0});
+  std::vector<uint8_t> cutPng = PngOf(FewColours(40, 30, 5));
+  cutPng.resize(cutPng.size() - 20);  // inside the image data
+  Write("cut.png", cutPng);
   const BadCase cases[] = {
       {"missing input", "$/none.png -o $/x.pi", 1, "No such file or directory"},
       {"not a picture", "$/text.txt -o $/x.pi", 1, "not a PNG, BMP, JPEG, Pi or binary PPM"},
       {"truncated PPM", "$/cut.ppm -o $/x.pi", 1, "shorter than its header"},
       {"broken PNG", "$/bad.png -o $/x.pi", 1, "PNG"},
+      {"cut PNG", "$/cut.png -o $/x.pi", 1, "PNG data unreadable: the file ends early"},
       {"too narrow", "$/thin.ppm -o $/x.pi", 1, "widths 3 to 8192"},
       {"output over the input", "$/good.ppm -o $/good.ppm", 1, "one of the inputs"},
       {"no such folder", "$/good.ppm -o $/no/x.pi", 1, "No such file or directory"},
