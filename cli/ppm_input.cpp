@@ -1,5 +1,6 @@
 #include "cli/ppm_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,7 @@ std::vector<uint8_t> ScaleTable(uint32_t maxval) {
 }
 
 // Samples above the maximum are refused rather than guessed at.
-bool ScaleRow(const uint8_t* raw, size_t samples, bool twoBytes, const std::vector<uint8_t>& table, uint8_t* out) {
+bool ScaleSamples(const uint8_t* raw, size_t samples, bool twoBytes, const std::vector<uint8_t>& table, uint8_t* out) {
   const uint32_t maxval = static_cast<uint32_t>(table.size() - 1);
   for (size_t i = 0; i < samples; ++i) {
     const uint32_t v = twoBytes ? (uint32_t{raw[2 * i]} << 8 | raw[2 * i + 1]) : raw[i];
@@ -99,17 +100,22 @@ std::string ReadPpmPixels(const std::string& path, const InputHeader& header, Rg
   const size_t rowSamples = static_cast<size_t>(h.width) * 3;
   const size_t rowBytes = rowSamples * (twoBytes ? 2 : 1);
   out->rgb.resize(rowSamples * static_cast<size_t>(h.height));
-  // At the usual maximum of 255 the samples are the picture's bytes already.
+  // At the usual maximum of 255 the samples are the picture's bytes already,
+  // read straight into it; others pass through a block of 4 MB or a row.
   const bool asStored = h.maxval == 255;
-  std::vector<uint8_t> raw(asStored ? 0 : rowBytes);
+  const int64_t blockRows = std::max<int64_t>(1, static_cast<int64_t>((size_t{4} << 20) / rowBytes));
+  std::vector<uint8_t> raw(asStored ? 0 : rowBytes * static_cast<size_t>(std::min(blockRows, h.height)));
   const std::vector<uint8_t> table = asStored ? std::vector<uint8_t>() : ScaleTable(h.maxval);
-  for (int64_t y = 0; y < h.height; ++y) {
-    uint8_t* row = out->rgb.data() + static_cast<size_t>(y) * rowSamples;
-    uint8_t* into = asStored ? row : raw.data();
-    if (std::fread(into, 1, rowBytes, f.get()) != rowBytes) {
+  for (int64_t y = 0; y < h.height; y += blockRows) {
+    const size_t rows = static_cast<size_t>(std::min(blockRows, h.height - y));
+    uint8_t* picture = out->rgb.data() + static_cast<size_t>(y) * rowSamples;
+    uint8_t* into = asStored ? picture : raw.data();
+    if (std::fread(into, 1, rows * rowBytes, f.get()) != rows * rowBytes) {
       return std::ferror(f.get()) ? SystemReason("read failed") : "PPM data shorter than its header says";
     }
-    if (!asStored && !ScaleRow(raw.data(), rowSamples, twoBytes, table, row)) return "PPM sample above the maximum value";
+    if (!asStored && !ScaleSamples(raw.data(), rows * rowSamples, twoBytes, table, picture)) {
+      return "PPM sample above the maximum value";
+    }
   }
   out->width = static_cast<int32_t>(h.width);
   out->height = static_cast<int32_t>(h.height);

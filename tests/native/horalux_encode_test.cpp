@@ -620,6 +620,31 @@ TEST_F(EncodeTool, PpmSamplesAreScaledFromTheirMaximum) {
   }
 }
 
+// Large PPMs are read a block of rows at a time: every row lands in its place.
+TEST_F(EncodeTool, LargePpmRowsLandInPlace) {
+  for (int maxval : {255, 1000}) {
+    SCOPED_TRACE(maxval);
+    const int32_t width = 1100, height = 2000;  // more than one block at either depth
+    const std::string head = "P6 " + std::to_string(width) + " " + std::to_string(height) + " " +
+                             std::to_string(maxval) + "\n";
+    std::vector<uint8_t> bytes(head.begin(), head.end());
+    Rgb want{width, height, {}};
+    for (int32_t y = 0; y < height; ++y) {
+      // 199 grey levels, one a row: a row out of place shows.
+      const uint32_t v = static_cast<uint32_t>(y % 199) * static_cast<uint32_t>(maxval) / 198;
+      for (int32_t k = 0; k < 3 * width; ++k) {
+        if (maxval > 255) bytes.push_back(static_cast<uint8_t>(v >> 8));
+        bytes.push_back(static_cast<uint8_t>(v));
+        want.rgb.push_back(static_cast<uint8_t>((v * 255 + static_cast<uint32_t>(maxval) / 2) / maxval));
+      }
+    }
+    const RunResult r = RunTool("'" + Write("large.ppm", bytes) + "' -o '" + Path("large.pi") + "' --colors 256 --fast");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("exact"), std::string::npos) << r.out;
+    EXPECT_TRUE(LoadPi(Path("large.pi")).picture.rgb == want.rgb);
+  }
+}
+
 // --- Sizes refused from the header ---------------------------------------------------
 
 std::vector<uint8_t> PpmHeaderOnly(const std::string& fields) {
