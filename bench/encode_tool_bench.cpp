@@ -6,8 +6,6 @@
 // environment times another build of the tool against the same files.
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_bench.h"
 #include "image/pi_encode.h"
 #include "tests/fixtures/pi_pictures.h"
 
@@ -28,14 +27,6 @@ struct Sample {
   std::vector<uint8_t> palette;
   std::string ppm, png;  // the same picture as files
 };
-
-const std::string& Dir() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/horalux-encode-bench-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
 
 std::vector<uint8_t> RgbOf(const Sample& s) {
   std::vector<uint8_t> rgb;
@@ -77,8 +68,8 @@ const Sample& SampleOf(int64_t which) {
     s.picture = PiPhotoPicture(kSide, kSide, 16, 21, &s.palette);
   }
   const std::vector<uint8_t> rgb = RgbOf(s);
-  s.ppm = Dir() + "/picture" + std::to_string(which) + ".ppm";
-  s.png = Dir() + "/picture" + std::to_string(which) + ".png";
+  s.ppm = BenchDir() + "/picture" + std::to_string(which) + ".ppm";
+  s.png = BenchDir() + "/picture" + std::to_string(which) + ".png";
   WritePpm(s.ppm, rgb);
   WritePng(s.png, rgb);
   return samples.emplace(which, std::move(s)).first->second;
@@ -87,25 +78,6 @@ const Sample& SampleOf(int64_t which) {
 const char* Tool() {
   const char* other = std::getenv("HORALUX_ENCODE_TOOL");
   return other && *other ? other : HORALUX_ENCODE_TOOL;
-}
-
-// Runs the tool once; returns its exit code and keeps its peak memory.
-int RunTool(const std::vector<std::string>& args, long* peakKilobytes) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(Tool()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    execv(Tool(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (usage.ru_maxrss > *peakKilobytes) *peakKilobytes = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Args: picture (0 drawing, 1 photo).
@@ -132,10 +104,11 @@ void BM_InProcessEncodeFast(benchmark::State& state) {
 // Args: picture (0 drawing, 1 photo), input (0 PPM, 1 PNG).
 void BM_ToolFast(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
-  const std::vector<std::string> args = {state.range(1) == 0 ? s.ppm : s.png, "-o", Dir() + "/out.pi", "--fast"};
+  const std::string& input = state.range(1) == 0 ? s.ppm : s.png;
+  const std::vector<std::string> args = {input, "-o", BenchDir() + "/out.pi", "--fast"};
   long peak = 0;
   for (auto _ : state) {
-    if (RunTool(args, &peak) != 0) {
+    if (RunToolProcess(Tool(), args, &peak) != 0) {
       state.SkipWithError("horalux-encode failed");
       return;
     }
@@ -152,10 +125,4 @@ BENCHMARK(BM_ToolFast)
     ->UseRealTime()
     ->Iterations(5);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::system(("rm -rf '" + Dir() + "'").c_str());
-  return 0;
-}
+int main(int argc, char** argv) { return RunToolBenchmarks(argc, argv); }
