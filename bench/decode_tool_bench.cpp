@@ -3,8 +3,6 @@
 // memory beside the time.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/tool_bench.h"
 #include "host/pixel_view.h"
 #include "image/jpeg_decode.h"
 #include "tests/fixtures/bmp_writer.h"
@@ -22,16 +21,8 @@
 #include "tests/fixtures/pi_encoder.h"
 
 namespace {
-const std::string& Dir() {
-  static std::string dir = [] {
-    char pattern[] = "/tmp/horalux-bench-XXXXXX";
-    return std::string(mkdtemp(pattern));
-  }();
-  return dir;
-}
-
 std::string WriteOnce(const std::string& name, std::vector<uint8_t> (*make)()) {
-  std::string path = Dir() + "/" + name;
+  std::string path = BenchDir() + "/" + name;
   if (access(path.c_str(), R_OK) != 0) {
     std::vector<uint8_t> bytes = make();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -126,32 +117,13 @@ long FileBytes(const std::string& path) {
   return size;
 }
 
-// Runs the tool once; returns its exit code and keeps its peak memory.
-int RunTool(const std::vector<std::string>& args, long* peakKilobytes) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(HORALUX_DECODE_TOOL));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    execv(HORALUX_DECODE_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  if (usage.ru_maxrss > *peakKilobytes) *peakKilobytes = usage.ru_maxrss;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 void Convert(benchmark::State& state, const std::string& input, double megapixels,
              const std::vector<std::string>& extra) {
   std::vector<std::string> args = {input};
   args.insert(args.end(), extra.begin(), extra.end());
   long peak = 0;
   for (auto _ : state) {
-    if (RunTool(args, &peak) != 0) {
+    if (RunToolProcess(HORALUX_DECODE_TOOL, args, &peak) != 0) {
       state.SkipWithError("horalux-decode failed");
       return;
     }
@@ -163,7 +135,7 @@ void Convert(benchmark::State& state, const std::string& input, double megapixel
 
 // Time and size of the PNG per zlib level (the argument), start to exit.
 void PngAtLevel(benchmark::State& state, const std::string& input) {
-  const std::string out = Dir() + "/level.png";
+  const std::string out = BenchDir() + "/level.png";
   Convert(state, input, 16.777216, {"--png-level", std::to_string(state.range(0)), "--png", out});
   state.counters["png_MB"] = static_cast<double>(FileBytes(out)) / 1e6;
 }
@@ -217,7 +189,7 @@ void BM_BmpToRaw(benchmark::State& s) {
   Convert(s, WriteOnce("large.bmp", LargeBmp), 16.777216, {"--raw", "/dev/null"});
 }
 void BM_BmpToPng(benchmark::State& s) {
-  Convert(s, WriteOnce("large.bmp", LargeBmp), 16.777216, {"--png", Dir() + "/out.png"});
+  Convert(s, WriteOnce("large.bmp", LargeBmp), 16.777216, {"--png", BenchDir() + "/out.png"});
 }
 void BM_JpegToRaw(benchmark::State& s) {
   Convert(s, WriteOnce("large.jpg", LargeJpeg), 16.777216, {"--raw", "/dev/null"});
@@ -229,7 +201,7 @@ void BM_Pi256PaletteToRaw(benchmark::State& s) {
   Convert(s, WriteOnce("large256.pi", LargePi256), 8.388608, {"--palette", "--raw", "/dev/null"});
 }
 void BM_Pi256ToPng(benchmark::State& s) {
-  Convert(s, WriteOnce("large256.pi", LargePi256), 8.388608, {"--png", Dir() + "/out.png"});
+  Convert(s, WriteOnce("large256.pi", LargePi256), 8.388608, {"--png", BenchDir() + "/out.png"});
 }
 }  // namespace
 
@@ -246,10 +218,4 @@ BENCHMARK(BM_ProgressiveJpegInfo)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_ProgressiveJpegBareDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_ProgressiveJpegLoaderInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::system(("rm -rf '" + Dir() + "'").c_str());
-  return 0;
-}
+int main(int argc, char** argv) { return RunToolBenchmarks(argc, argv); }

@@ -1,40 +1,101 @@
 #include "cli/encode_colors.h"
 
+#include <endian.h>
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <memory>
-#include <unordered_map>
 
 namespace {
-uint32_t Packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2]; }
-
 // Fresh colour lists give the shortest codes to the colours just below a
 // colour's own index, so neighbours in brightness get neighbouring indices.
 uint32_t Brightness(uint32_t c) { return 299 * (c >> 16) + 587 * (c >> 8 & 0xFF) + 114 * (c & 0xFF); }
 
-// The picture's own colours, or false when it has more than colorCount.
-bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture* out) {
-  std::unordered_map<uint32_t, uint8_t> seen;
-  std::vector<uint32_t> colors;
-  const size_t total = static_cast<size_t>(picture.width) * picture.height;
-  for (size_t i = 0; i < total; ++i) {
-    const uint32_t c = Packed(&picture.rgb[3 * i]);
-    if (seen.emplace(c, 0).second) {
-      if (static_cast<int32_t>(colors.size()) == colorCount) return false;
-      colors.push_back(c);
+// The colours met so far, each with the order it was first met in: open
+// addressing over a table four times the largest palette, so lookups stay
+// short and nothing is allocated per pixel. Keys are a pixel's three bytes
+// as a little-endian word (red lowest).
+struct ColorTable {
+  static constexpr uint32_t kSlots = 1024;
+  static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no three bytes make this
+  uint32_t key[kSlots];
+  uint8_t order[kSlots];
+  uint32_t keys[256];  // in the order first met
+  int32_t count = 0;
+};
+
+uint32_t SlotOf(uint32_t key) { return (key * 0x9E3779B1u) >> 22; }  // the top 10 bits
+
+// The key's order of first meeting, or -1 when it would be one too many.
+int32_t OrderOf(ColorTable& t, uint32_t key, int32_t limit) {
+  uint32_t s = SlotOf(key);
+  while (t.key[s] != key) {
+    if (t.key[s] == ColorTable::kEmpty) {
+      if (t.count == limit) return -1;
+      t.key[s] = key;
+      t.order[s] = static_cast<uint8_t>(t.count);
+      t.keys[t.count] = key;
+      return t.count++;
     }
+    s = (s + 1) & (ColorTable::kSlots - 1);
   }
+  return t.order[s];
+}
+
+uint32_t KeyOf(const uint8_t* rgb) { return rgb[0] | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]} << 16; }
+uint32_t PackedOfKey(uint32_t key) { return (key & 0xFF) << 16 | (key & 0xFF00) | key >> 16; }
+
+// Writes each pixel's order of first meeting; false when the picture has
+// more than colorCount colours.
+bool OrdersOfPixels(const uint8_t* rgb, size_t total, int32_t colorCount, ColorTable& table, uint8_t* orders) {
+  // Neighbouring pixels often share a colour: the last one is kept aside.
+  uint32_t last = ColorTable::kEmpty;
+  uint8_t lastOrder = 0;
+  for (size_t i = 0; i < total; ++i, rgb += 3) {
+    uint32_t key;
+    if (i + 1 < total) {
+      // One load for the three bytes; the last pixel has no fourth byte after it.
+      std::memcpy(&key, rgb, 4);
+      key = le32toh(key) & 0xFFFFFF;
+    } else {
+      key = KeyOf(rgb);
+    }
+    if (key != last) {
+      const uint32_t s = SlotOf(key);
+      const int32_t order = table.key[s] == key ? table.order[s] : OrderOf(table, key, colorCount);
+      if (order < 0) return false;
+      last = key;
+      lastOrder = static_cast<uint8_t>(order);
+    }
+    orders[i] = lastOrder;
+  }
+  return true;
+}
+
+// The picture's own colours, or false when it has more than colorCount.
+// One pass writes each pixel's order of first meeting; the orders are then
+// mapped to the palette's brightness order.
+bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture* out) {
+  ColorTable table;
+  std::fill(std::begin(table.key), std::end(table.key), ColorTable::kEmpty);
+  const size_t total = static_cast<size_t>(picture.width) * picture.height;
+  uint8_t* indices = out->indices.data();
+  if (!OrdersOfPixels(picture.rgb.data(), total, colorCount, table, indices)) return false;
+  std::vector<uint32_t> colors;
+  for (int32_t k = 0; k < table.count; ++k) colors.push_back(PackedOfKey(table.keys[k]));
   std::sort(colors.begin(), colors.end(),
             [](uint32_t a, uint32_t b) { return Brightness(a) != Brightness(b) ? Brightness(a) < Brightness(b) : a < b; });
+  uint8_t indexOfOrder[256] = {};
   for (size_t k = 0; k < colors.size(); ++k) {
-    seen[colors[k]] = static_cast<uint8_t>(k);
     out->palette[3 * k] = static_cast<uint8_t>(colors[k] >> 16);
     out->palette[3 * k + 1] = static_cast<uint8_t>(colors[k] >> 8);
     out->palette[3 * k + 2] = static_cast<uint8_t>(colors[k]);
+    indexOfOrder[OrderOf(table, KeyOf(&out->palette[3 * k]), colorCount)] = static_cast<uint8_t>(k);
   }
-  for (size_t i = 0; i < total; ++i) out->indices[i] = seen[Packed(&picture.rgb[3 * i])];
-  out->usedColors = static_cast<int32_t>(colors.size());
+  for (size_t i = 0; i < total; ++i) indices[i] = indexOfOrder[indices[i]];
+  out->usedColors = table.count;
   return true;
 }
 
@@ -54,7 +115,19 @@ const char* LiqReason(liq_error e) {
   }
 }
 
-std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out) {
+// libimagequant's progress, in percent, of choosing the palette and then of
+// mapping the pixels to it, as the line's; 1 lets it go on.
+int QuantiseProgress(float percent, void* line) {
+  ShowProgress(static_cast<ProgressLine*>(line), "quantising", percent / 100.0);
+  return 1;
+}
+int RemapProgress(float percent, void* line) {
+  ShowProgress(static_cast<ProgressLine*>(line), "remapping", percent / 100.0);
+  return 1;
+}
+
+std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
+                     ProgressLine* progress) {
   const size_t total = static_cast<size_t>(picture.width) * picture.height;
   std::vector<uint8_t> rgba(total * 4);
   for (size_t i = 0; i < total; ++i) {
@@ -63,6 +136,7 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   }
   std::unique_ptr<liq_attr, AttrFree> attr(liq_attr_create());
   if (!attr) return "quantiser: cannot start (out of memory)";
+  if (progress) liq_attr_set_progress_callback(attr.get(), QuantiseProgress, progress);
   liq_error e = liq_set_max_colors(attr.get(), colorCount);
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
   std::unique_ptr<liq_image, ImageFree> image(
@@ -72,6 +146,7 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   e = liq_image_quantize(image.get(), attr.get(), &raw);
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
   std::unique_ptr<liq_result, ResultFree> result(raw);
+  if (progress) liq_result_set_progress_callback(result.get(), RemapProgress, progress);
   liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
   e = liq_write_remapped_image(result.get(), image.get(), out->indices.data(), out->indices.size());
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
@@ -91,7 +166,8 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
 }
 }  // namespace
 
-std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out) {
+std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
+                         ProgressLine* progress) {
   out->width = picture.width;
   out->height = picture.height;
   out->colorCount = colorCount;
@@ -101,7 +177,7 @@ std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dit
     out->palette.assign(3 * static_cast<size_t>(colorCount), 0);
     if (IndexExactly(picture, colorCount, out)) return "";
     std::fill(out->palette.begin(), out->palette.end(), 0);
-    return Quantise(picture, colorCount, dither, out);
+    return Quantise(picture, colorCount, dither, out, progress);
   } catch (const std::bad_alloc&) {
     return "no memory for the picture";
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/encode_input.h"
+#include "cli/encode_progress.h"
 
 struct IndexedPicture {
   int32_t width = 0;
@@ -18,6 +19,8 @@ struct IndexedPicture {
 };
 
 // colorCount is 16 or 256. A picture with at most that many colours keeps
-// them exactly; otherwise it is quantised, dithered when dither is set.
+// them exactly; otherwise it is quantised, dithered when dither is set, with
+// its progress on progress (which may be null).
 // Returns an empty string on success, else the reason.
-std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out);
+std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
+                         ProgressLine* progress = nullptr);

@@ -1,127 +1,77 @@
 #include "cli/encode_input.h"
 
-#include <png.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "cli/decode_formats.h"
-#include "image/pi_header.h"
+#include "cli/input_header.h"
+#include "cli/png_input.h"
+#include "cli/ppm_input.h"
 #include "hostemu/sim_screen.h"
+#include "image/pi_header.h"
 
 namespace {
-// Larger pictures are refused before memory is taken for them: the Pi
-// format itself stops at 8,192 x 65,535.
-constexpr int64_t kMaxPixels = int64_t{kPiMaxWidth} * kPiMaxHeight;
+// Every input's size is checked here, from its header, before memory is
+// taken for its pixels.
+std::string PiSizeRefusal(int64_t width, int64_t height) {
+  if (!PiSizeFits(width, height)) {
+    return "a Pi file holds widths " + std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth) +
+           " and heights up to " + std::to_string(kPiMaxHeight) + "; this picture is " + std::to_string(width) +
+           " x " + std::to_string(height);
+  }
+  if (height == 0) return "a picture of " + std::to_string(width) + " x 0 pixels: no rows to write";
+  return "";
+}
+
+// A file too short for its header's claim is refused before memory is taken
+// for the picture, not after reading it.
+std::string DataRefusal(const char* format, const InputHeader& h) {
+  if (h.fileBytes == 0 || h.fileBytes >= h.leastFileBytes) return "";
+  return std::string(format) + " data shorter than its header says: its " + std::to_string(h.width) + " x " +
+         std::to_string(h.height) + " pixels need at least " + std::to_string(h.leastFileBytes) +
+         " bytes, the file has " + std::to_string(h.fileBytes);
+}
 
 std::string SystemReason(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-struct FileCloser {
-  void operator()(FILE* f) const { std::fclose(f); }
+struct InputFormat {
+  const char* name;       // as people write it
+  PictureFormat loader;   // the library's loader; kUnknown for PNG and PPM
+  std::string (*readHeader)(const InputFormat& format, const std::string& path, InputHeader* header);
+  std::string (*readPixels)(const InputFormat& format, const std::string& path, const InputHeader& header,
+                            RgbPicture* out);
 };
-using File = std::unique_ptr<FILE, FileCloser>;
 
-std::string ReadPng(const std::string& path, RgbPicture* out) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) {
-    return std::string("not a readable PNG: ") + image.message;
-  }
-  if (int64_t{image.width} * image.height > kMaxPixels) {
-    png_image_free(&image);
-    return "picture too large for a Pi file";
-  }
-  // Transparent pixels are composed onto black.
-  image.format = PNG_FORMAT_RGB;
-  out->width = static_cast<int32_t>(image.width);
-  out->height = static_cast<int32_t>(image.height);
-  out->rgb.resize(PNG_IMAGE_SIZE(image));
-  png_color black = {0, 0, 0};
-  if (!png_image_finish_read(&image, &black, out->rgb.data(), 0, nullptr)) {
-    std::string reason = std::string("PNG data unreadable: ") + image.message;
-    png_image_free(&image);
-    return reason;
-  }
-  out->format = "PNG";
-  return "";
-}
-
-// Skips white space and comments between PPM header fields.
-int NextNumber(FILE* f, int64_t* value) {
-  int c = std::fgetc(f);
-  for (;;) {
-    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = std::fgetc(f);
-    if (c != '#') break;
-    while (c != '\n' && c != EOF) c = std::fgetc(f);
-  }
-  if (c < '0' || c > '9') return -1;
-  *value = 0;
-  while (c >= '0' && c <= '9') {
-    *value = *value * 10 + (c - '0');
-    if (*value > 1 << 30) return -1;
-    c = std::fgetc(f);
-  }
-  return c;  // the single white-space byte after the number
-}
-
-std::string ReadPpm(const std::string& path, RgbPicture* out) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return SystemReason("cannot open");
-  char magic[2];
-  if (std::fread(magic, 1, 2, f.get()) != 2 || magic[0] != 'P' || magic[1] != '6') return "not a binary PPM (P6)";
-  int64_t w = 0, h = 0, maxval = 0;
-  if (NextNumber(f.get(), &w) < 0 || NextNumber(f.get(), &h) < 0) return "PPM header: bad width or height";
-  const int after = NextNumber(f.get(), &maxval);
-  if (after < 0 || maxval < 1 || maxval > 65535) return "PPM header: bad maximum value";
-  if (after != ' ' && after != '\t' && after != '\n' && after != '\r') return "PPM header: no space after the maximum value";
-  if (w < 1 || h < 1 || w * h > kMaxPixels) return "PPM: size outside what a Pi file can hold";
-  const size_t samples = static_cast<size_t>(w * h * 3);
-  const size_t bytesPerSample = maxval > 255 ? 2 : 1;
-  std::vector<uint8_t> raw(samples * bytesPerSample);
-  if (std::fread(raw.data(), 1, raw.size(), f.get()) != raw.size()) {
-    return std::ferror(f.get()) ? SystemReason("read failed") : "PPM data shorter than its header says";
-  }
-  out->width = static_cast<int32_t>(w);
-  out->height = static_cast<int32_t>(h);
-  out->rgb.resize(samples);
-  for (size_t i = 0; i < samples; ++i) {
-    const uint32_t v = bytesPerSample == 2 ? (uint32_t{raw[2 * i]} << 8 | raw[2 * i + 1]) : raw[i];
-    if (v > maxval) return "PPM sample above the maximum value";
-    out->rgb[i] = static_cast<uint8_t>((v * 255 + static_cast<uint32_t>(maxval) / 2) / static_cast<uint32_t>(maxval));
-  }
-  out->format = "PPM";
-  return "";
-}
-
-// BMP, JPEG and Pi: the library's loader into a full-colour screen of the
-// picture's own size, exactly as the DLL would show it.
-std::string ReadWithLoader(const std::string& path, PictureFormat format, RgbPicture* out) {
-  // The header alone first: no decoding for a picture too large or refused.
-  LoaderArguments args;
-  const HeaderFacts facts = ReadHeaderFacts(format, path, args);
-  const std::string name = FormatName(format);
+// BMP, JPEG and Pi: the header alone first, for refusals and the size.
+std::string LoaderHeader(const InputFormat& format, const std::string& path, InputHeader* header) {
+  const HeaderFacts facts = ReadHeaderFacts(format.loader, path, LoaderArguments());
+  const std::string name = format.name;
   if (facts.refused || facts.drawsNothing) return name + ": " + (facts.cause.empty() ? "refused by its loader" : facts.cause);
   if (!facts.sizeKnown) return name + ": the header does not tell the picture's size";
-  if (facts.width < 1 || facts.height < 1 || int64_t{facts.width} * facts.height > kMaxPixels) {
-    return "picture size " + std::to_string(facts.width) + " x " + std::to_string(facts.height) +
-           " outside what a Pi file can hold";
-  }
-  const int32_t width = facts.width, height = facts.height;
+  header->width = facts.width;
+  header->height = facts.height;
+  header->facts = facts;
+  return "";
+}
+
+// Then the library's loader into a full-colour screen of the picture's own
+// size, exactly as the DLL would show it.
+std::string LoaderPixels(const InputFormat& format, const std::string& path, const InputHeader& header,
+                         RgbPicture* out) {
+  const int32_t width = static_cast<int32_t>(header.width), height = static_cast<int32_t>(header.height);
   SimScreen screen;
   if (!MakeSimScreen(&screen, width, height, false)) return "no memory for the picture";
-  const LoadResult load = LoadPicture(format, path, args, &screen);
+  const LoadResult load = LoadPicture(format.loader, path, LoaderArguments(), &screen);
   // Only a picture drawn whole is written: a cut one would be kept as if whole.
-  const LoadOutcome outcome = JudgeLoad(format, facts, load);
+  const LoadOutcome outcome = JudgeLoad(format.loader, header.facts, load);
   if (outcome.drawn != Drawn::kWhole) {
-    return name + (outcome.drawn == Drawn::kPart ? ": drawn only in part: " : ": nothing drawn: ") +
-           (outcome.cause.empty() ? LoadStatusText(format, load.status) : outcome.cause);
+    return std::string(format.name) + (outcome.drawn == Drawn::kPart ? ": drawn only in part: " : ": nothing drawn: ") +
+           (outcome.cause.empty() ? LoadStatusText(format.loader, load.status) : outcome.cause);
   }
   const PixelView view = ViewOfSimScreen(&screen);
-  out->width = width;
-  out->height = height;
   out->rgb.resize(static_cast<size_t>(width) * height * 3);
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t* row = RowFromTop(view, y);
@@ -132,27 +82,90 @@ std::string ReadWithLoader(const std::string& path, PictureFormat format, RgbPic
       rgb[2] = row[0];
     }
   }
-  out->format = format == PictureFormat::kBmp ? "BMP" : format == PictureFormat::kJpeg ? "JPEG" : "Pi";
+  out->width = width;
+  out->height = height;
+  out->format = format.name;
   return "";
+}
+
+std::string PngHeader(const InputFormat&, const std::string& path, InputHeader* header) {
+  return ReadPngHeader(path, header);
+}
+std::string PngPixels(const InputFormat&, const std::string& path, const InputHeader& header, RgbPicture* out) {
+  return ReadPngPixels(path, header, out);
+}
+std::string PpmHeader(const InputFormat&, const std::string& path, InputHeader* header) {
+  return ReadPpmHeader(path, header);
+}
+std::string PpmPixels(const InputFormat&, const std::string& path, const InputHeader& header, RgbPicture* out) {
+  return ReadPpmPixels(path, header, out);
+}
+
+const InputFormat kPng = {"PNG", PictureFormat::kUnknown, PngHeader, PngPixels};
+const InputFormat kPpm = {"PPM", PictureFormat::kUnknown, PpmHeader, PpmPixels};
+const InputFormat kLoaders[] = {
+    {"BMP", PictureFormat::kBmp, LoaderHeader, LoaderPixels},
+    {"JPEG", PictureFormat::kJpeg, LoaderHeader, LoaderPixels},
+    {"Pi", PictureFormat::kPi, LoaderHeader, LoaderPixels},
+};
+
+// The format the file's first bytes name, or null.
+const InputFormat* FormatOf(const std::string& path, std::string* problem) {
+  uint8_t head[8] = {};
+  size_t got = 0;
+  {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!f) {
+      *problem = SystemReason("cannot open");
+      return nullptr;
+    }
+    got = std::fread(head, 1, sizeof head, f.get());
+    if (std::ferror(f.get())) {
+      *problem = SystemReason("cannot read");
+      return nullptr;
+    }
+  }
+  if (got >= 8 && std::memcmp(head, kPngSignature, 8) == 0) return &kPng;
+  if (got >= 2 && head[0] == 'P' && head[1] == '6') return &kPpm;
+  const PictureFormat loader = SniffFormat(path);
+  for (const InputFormat& format : kLoaders) {
+    if (format.loader == loader) return &format;
+  }
+  *problem = "not a PNG, BMP, JPEG, Pi or binary PPM file";
+  return nullptr;
 }
 }  // namespace
 
 std::string ReadRgbPicture(const std::string& path, RgbPicture* picture) {
-  uint8_t head[8] = {};
-  size_t got = 0;
-  {
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) return SystemReason("cannot open");
-    got = std::fread(head, 1, sizeof head, f.get());
-    if (std::ferror(f.get())) return SystemReason("cannot read");
-  }
+  std::string problem;
+  const InputFormat* format = FormatOf(path, &problem);
+  if (!format) return problem;
+  InputHeader header;
   try {
-    if (got >= 8 && png_sig_cmp(head, 0, 8) == 0) return ReadPng(path, picture);
-    if (got >= 2 && head[0] == 'P' && head[1] == '6') return ReadPpm(path, picture);
-    const PictureFormat format = SniffFormat(path);
-    if (format == PictureFormat::kUnknown) return "not a PNG, BMP, JPEG, Pi or binary PPM file";
-    return ReadWithLoader(path, format, picture);
+    problem = format->readHeader(*format, path, &header);
+    if (problem.empty()) problem = PiSizeRefusal(header.width, header.height);
+    if (problem.empty()) problem = DataRefusal(format->name, header);
+    if (!problem.empty()) return problem;
+    return format->readPixels(*format, path, header, picture);
   } catch (const std::bad_alloc&) {
-    return "no memory for the picture";
+    picture->rgb.clear();
+    picture->rgb.shrink_to_fit();
+    return "not enough memory for a picture of " + std::to_string(header.width) + " x " +
+           std::to_string(header.height) + " pixels";
   }
+}
+
+bool IsEncoderInput(const std::string& path) {
+  std::string problem;
+  return FormatOf(path, &problem) != nullptr;
+}
+
+bool ReadInputSize(const std::string& path, int64_t* width, int64_t* height) {
+  std::string problem;
+  const InputFormat* format = FormatOf(path, &problem);
+  InputHeader header;
+  if (!format || !format->readHeader(*format, path, &header).empty()) return false;
+  *width = header.width;
+  *height = header.height;
+  return true;
 }

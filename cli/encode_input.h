@@ -13,5 +13,13 @@ struct RgbPicture {
 };
 
 // Reads path; returns an empty string on success, else the reason (with the
-// system's own words where the system refused).
+// system's own words where the system refused). A size no Pi file holds is
+// refused from the header, before memory is taken for the pixels.
 std::string ReadRgbPicture(const std::string& path, RgbPicture* picture);
+
+// Whether the file's first bytes name a format ReadRgbPicture reads.
+bool IsEncoderInput(const std::string& path);
+
+// The picture's size from its header alone; false when the file is not one
+// ReadRgbPicture reads or its header does not tell.
+bool ReadInputSize(const std::string& path, int64_t* width, int64_t* height);

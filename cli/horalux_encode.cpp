@@ -9,14 +9,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/batch_runner.h"
-#include "cli/decode_formats.h"
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
+#include "cli/encode_progress.h"
 #include "cli/input_tree.h"
 #include "cli/output_file.h"
 #include "cli/tool_conventions.h"
@@ -49,7 +48,7 @@ const char kUsage[] =
     "  -n, --no-clobber       keep an output that exists already, and say so\n"
     "      --force            write an output that is a symbolic link (the file it\n"
     "                         points to is replaced; the link stays)\n"
-    "  -q, --quiet            report only the files that were not written\n"
+    "  -q, --quiet            report only the files that were not written; no progress\n"
     "  -v, --verbose          add each file's parse figures and time to its report\n"
     "\n"
     "The file:\n"
@@ -83,6 +82,10 @@ struct Options {
 };
 
 constexpr int64_t kMaxJobs = 512;
+
+// Pictures of at least this many pixels, a second's work or more, get a
+// progress line on a terminal.
+constexpr int64_t kProgressPixels = 4 << 20;
 
 enum EncodeOption : int {
   kOptionOut = kOptionOwn,
@@ -167,17 +170,8 @@ struct Job {
   std::string folder;   // a folder of -r's output tree, made before the output is written
 };
 
-bool IsPng(const std::vector<uint8_t>& head) {
-  static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  return head.size() >= 8 && std::memcmp(head.data(), signature, 8) == 0;
-}
-
 // A file found by -r that this tool reads, by its first bytes.
-bool TakesFile(const std::string& path) {
-  const std::vector<uint8_t> head = FirstBytes(path, 8);
-  return IsPng(head) || (head.size() >= 2 && head[0] == 'P' && head[1] == '6') ||
-         SniffFormat(path) != PictureFormat::kUnknown;
-}
+bool TakesFile(const std::string& path) { return IsEncoderInput(path); }
 
 // The files to encode: the inputs, with -r each folder among them replaced
 // by the pictures below it, but for Pi files that would be written over
@@ -283,8 +277,10 @@ std::string StatsText(const PiEncodeStats& stats) {
          CountOf(stats.literalRuns, "literal run");
 }
 
-// Encodes one input to its output. Touches no state beyond its own files.
-JobResult EncodeInput(const Options& o, const Job& job) {
+// Encodes one input to its output. Touches no state beyond its own files;
+// with showProgress set, a large picture's progress line is drawn on
+// standard error and removed before the function returns.
+JobResult EncodeInput(const Options& o, const Job& job, bool showProgress) {
   if (job.kept) {
     JobResult kept;
     kept.code = kExitOk;
@@ -300,14 +296,15 @@ JobResult EncodeInput(const Options& o, const Job& job) {
   std::string error = ReadRgbPicture(in.path, &rgb);
   CloseInputFile(&in);
   if (!error.empty()) return Failed(error);
-  if (!PiSizeFits(rgb.width, rgb.height)) {
-    return Failed("a Pi file holds widths " + std::to_string(kPiMinWidth) + " to " + std::to_string(kPiMaxWidth) +
-                  " and heights up to " + std::to_string(kPiMaxHeight) + "; this picture is " +
-                  std::to_string(rgb.width) + " x " + std::to_string(rgb.height));
-  }
+  ProgressLine progress;
+  progress.enabled = showProgress && int64_t{rgb.width} * rgb.height >= kProgressPixels;
+  progress.label = InputName(job.input);
   IndexedPicture indexed;
-  error = IndexPicture(rgb, o.colors, o.dither, &indexed);
-  if (!error.empty()) return Failed(error);
+  error = IndexPicture(rgb, o.colors, o.dither, &indexed, &progress);
+  if (!error.empty()) {
+    ClearProgress(&progress);
+    return Failed(error);
+  }
   PiEncodeRequest request;
   request.indices = indexed.indices.data();
   request.width = indexed.width;
@@ -317,8 +314,11 @@ JobResult EncodeInput(const Options& o, const Job& job) {
   request.comment = o.comment;
   request.parse = o.fast ? PiParse::kGreedy : PiParse::kOptimal;
   std::vector<uint8_t> file;
+  request.progress = [](void* line, double done) { ShowProgress(static_cast<ProgressLine*>(line), "encoding", done); };
+  request.progressContext = &progress;
   PiEncodeStats stats;
   const int32_t status = PiEncode(request, &file, &stats);
+  ClearProgress(&progress);
   if (status != kPiEncodeOk) return Failed(PiEncodeStatusText(status));
   if (!job.folder.empty()) error = MakeFolders(job.folder);
   if (!error.empty()) return Failed(error);
@@ -335,9 +335,9 @@ JobResult EncodeInput(const Options& o, const Job& job) {
 enum JobEnd : int { kEndWritten, kEndFailed, kEndKept, kEndCount };
 
 // Encodes one job of the batch and says how it went.
-int RunJob(const Options& o, const Job& job) {
+int RunJob(const Options& o, const Job& job, bool showProgress) {
   const auto start = std::chrono::steady_clock::now();
-  const JobResult result = EncodeInput(o, job);
+  const JobResult result = EncodeInput(o, job, showProgress);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   const int end = result.kept ? kEndKept : result.code == kExitOk ? kEndWritten : kEndFailed;
   if (o.common.quiet && result.code == kExitOk) return end;
@@ -351,8 +351,8 @@ int RunJob(const Options& o, const Job& job) {
 
 // The memory a job takes, for the batch's cap: the picture's samples, index
 // image, quantiser and encoder, about 40 bytes a pixel in all (a 2048 x 2048
-// picture peaks at 162 MB), by the size in the header where it tells one
-// (PNG, BMP, JPEG, Pi), else by the file's size as if it held 3 bytes a pixel.
+// picture peaks at 162 MB), by the size in the header where it tells one,
+// else by the file's size as if it held 3 bytes a pixel.
 uint64_t JobCost(const Job& job) {
   constexpr uint64_t kProcessBytes = 8 << 20, kBytesPerPixel = 40;
   struct stat file;
@@ -360,16 +360,9 @@ uint64_t JobCost(const Job& job) {
     return kProcessBytes;
   }
   uint64_t pixels = static_cast<uint64_t>(file.st_size) / 3;
-  const std::vector<uint8_t> head = FirstBytes(job.input, 24);
-  const PictureFormat format = SniffFormat(job.input);
-  if (head.size() >= 24 && IsPng(head)) {
-    auto big32 = [&](size_t at) {
-      return uint64_t{head[at]} << 24 | uint64_t{head[at + 1]} << 16 | uint64_t{head[at + 2]} << 8 | head[at + 3];
-    };
-    pixels = big32(16) * big32(20);  // the IHDR chunk's width and height
-  } else if (format != PictureFormat::kUnknown) {
-    const HeaderFacts facts = ReadHeaderFacts(format, job.input, LoaderArguments());
-    if (facts.sizeKnown && facts.width > 0 && facts.height > 0) pixels = uint64_t(facts.width) * uint64_t(facts.height);
+  int64_t width = 0, height = 0;
+  if (ReadInputSize(job.input, &width, &height) && width > 0 && height > 0) {
+    pixels = uint64_t(width) * uint64_t(height);
   }
   return kProcessBytes + kBytesPerPixel * std::min<uint64_t>(pixels, uint64_t{8192} * 65535);
 }
@@ -385,8 +378,13 @@ int Run(const Options& o) {
   PrepareOutputFiles();
   BatchSettings batch = DefaultBatch(kTool, static_cast<int>(o.jobs));
   batch.crashCode = kEndFailed;
+  // Workers' output is held back and shown whole, so a picture's progress
+  // line would reach the terminal late and all at once: with several files
+  // at once the batch's line counts finished files instead. -q shows neither.
+  batch.progress = ProgressWanted(o.common.quiet);
+  const bool pictureProgress = batch.progress && (batch.workers <= 1 || jobs.size() <= 1);
   const std::vector<int> ends = RunBatch(
-      jobs.size(), [&](size_t k) { return RunJob(o, jobs[k]); }, [&](size_t k) { return JobCost(jobs[k]); },
+      jobs.size(), [&](size_t k) { return RunJob(o, jobs[k], pictureProgress); }, [&](size_t k) { return JobCost(jobs[k]); },
       [&](size_t k) { return InputName(jobs[k].input); }, batch);
   int tally[kEndCount] = {};
   for (int end : ends) ++tally[end];

@@ -359,6 +359,21 @@ inline int SourceOf(int32_t code, uint8_t mask) {
   return code == 0 ? (mask >> kLeftEqualBit & 1 ? 0 : 1) : code + 1;
 }
 
+// The request's progress hook over the encode's steps (each pass of the
+// optimal parse, then the greedy parse), each step a run over the pairs.
+struct Meter {
+  void (*report)(void* context, double done) = nullptr;
+  void* context = nullptr;
+  int32_t steps = 1;
+  int32_t step = 0;  // under way
+  int64_t pairs = 1;
+};
+
+void Tell(const Meter& m, int64_t pairsDone) {
+  if (!m.report) return;
+  m.report(m.context, (m.step + static_cast<double>(pairsDone) / static_cast<double>(m.pairs)) / m.steps);
+}
+
 void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
                const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
   d.at.clear();
@@ -391,7 +406,7 @@ void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
-                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d, const Meter& meter) {
   FindNodes(p, lit, masks, s0, s1, d);
   const size_t nodes = d.at.size() - 1;
   d.node.assign(nodes + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
@@ -408,6 +423,7 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
   const bool lastSegment = s1 == p.pairs;
   for (size_t j = nodes; j-- > 0;) {
     const uint32_t x = at[j];
+    if ((j & 0xFFFF) == 0) Tell(meter, s1 - x);  // solved backwards from the segment's end
     const uint8_t mask = masks[static_cast<size_t>(s0 + x)];
     for (int k = 0; k < kSources; ++k) {
       if (!(mask >> k & 1)) {
@@ -580,7 +596,7 @@ void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
 }
 
 bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
-                   PiEncodeStats* stats) {
+                   PiEncodeStats* stats, Meter& meter) {
   CostTables t;
   FillCosts(t, p.colors);
   std::vector<uint16_t> lit(static_cast<size_t>(p.pairs));
@@ -589,6 +605,7 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   std::vector<uint8_t> out;
   out.reserve(data->capacity());
   for (int32_t pass = 0; pass < passes; ++pass) {
+    meter.step = pass;
     Emission e;
     out.clear();
     StartEmission(p, e, &out);
@@ -599,7 +616,8 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     std::vector<uint16_t>* estimates = pass + 1 < passes ? &next : nullptr;
     for (int64_t s0 = 0; s0 < p.pairs; s0 += kSegmentPairs) {
       const int64_t s1 = std::min(p.pairs, s0 + kSegmentPairs);
-      SolveSegment(p, t, lit, masks, s0, s1, d);
+      Tell(meter, s0);
+      SolveSegment(p, t, lit, masks, s0, s1, d, meter);
       estimate += g.kind == ParseState::kInRun        ? d.node[0].run
                   : g.kind == ParseState::kNoPosition ? d.node[0].best1
                                                       : CostFrom(d, t, 0, g.code);
@@ -619,17 +637,18 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
 }
 
 void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
-                  PiEncodeStats* stats);
+                  PiEncodeStats* stats, const Meter& meter);
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept.
 void EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
-                PiEncodeStats* stats) {
-  const bool optimal = EncodeOptimal(p, masks, passes, data, stats);
+                PiEncodeStats* stats, Meter& meter) {
+  const bool optimal = EncodeOptimal(p, masks, passes, data, stats, meter);
   std::vector<uint8_t> greedy;
   greedy.reserve(data->size() + 64);
   PiEncodeStats greedyStats;
-  EncodeGreedy(p, masks, &greedy, &greedyStats);
+  meter.step = passes;
+  EncodeGreedy(p, masks, &greedy, &greedyStats, meter);
   if (!optimal || greedy.size() < data->size()) {
     greedyStats.passes = stats->passes;
     data->swap(greedy);
@@ -653,12 +672,18 @@ int32_t LongestCopy(const Picture& p, int64_t i, uint32_t codes, int64_t* pairs)
 }
 
 void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
-                  PiEncodeStats* stats) {
+                  PiEncodeStats* stats, const Meter& meter) {
   Emission e;
   StartEmission(p, e, data);
   int64_t i = 0;
   int32_t g = kPiNoPosition;
+  const int64_t tellEvery = p.pairs / 256 + 1;
+  int64_t nextTell = 0;
   while (i < p.pairs) {
+    if (i >= nextTell) {
+      Tell(meter, i);
+      nextTell = i + tellEvery;
+    }
     int64_t pairs = 0;
     const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
     const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
@@ -756,11 +781,19 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     FindMatches(p, masks);
     std::vector<uint8_t> data;
     data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
+    const int32_t passes = std::clamp(request.passes, 1, kMaxParsePasses);
+    Meter meter;
+    meter.report = request.progress;
+    meter.context = request.progressContext;
+    meter.steps = request.parse == PiParse::kGreedy ? 1 : passes + 1;
+    meter.pairs = std::max<int64_t>(p.pairs, 1);
     if (request.parse == PiParse::kGreedy) {
-      EncodeGreedy(p, masks, &data, &s);
+      EncodeGreedy(p, masks, &data, &s, meter);
     } else {
-      EncodeBest(p, masks, std::clamp(request.passes, 1, kMaxParsePasses), &data, &s);
+      EncodeBest(p, masks, passes, &data, &s, meter);
     }
+    meter.step = meter.steps;
+    Tell(meter, 0);
     AppendHeader(request, *file);
     file->insert(file->end(), data.begin(), data.end());
     file->push_back(0);  // the decoder never uses the file's last byte

@@ -36,6 +36,10 @@ struct PiEncodeRequest {
   // does, keeping the smallest stream. Measured: a second pass saves under
   // 0.1% for half again the time.
   int32_t passes = 1;
+  // Told now and then how much of the encode is done, 0 to 1, for a tool's
+  // progress line; may be null.
+  void (*progress)(void* context, double done) = nullptr;
+  void* progressContext = nullptr;
 };
 
 // What an encode found, for tools and benchmarks.

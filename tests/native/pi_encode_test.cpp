@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 
@@ -210,6 +212,29 @@ TEST(PiEncode, FurtherPassesLoadBack) {
       EXPECT_EQ(stats.passes, passes);
       ExpectLoadsTo(scratch.Write("p" + std::to_string(passes) + ".pi", file), *p, colours);
     }
+  }
+}
+
+// The progress hook sees the share done rise from 0 to 1, and changes
+// nothing in the file.
+TEST(PiEncode, ProgressRisesToOneAndLeavesTheFileAlone) {
+  std::vector<uint8_t> palette;
+  const PiPicture p = PiPhotoPicture(512, 512, 16, 4, &palette);
+  for (int32_t passes : {0, 1, 2}) {  // 0: the greedy parse
+    SCOPED_TRACE(passes);
+    PiEncodeRequest r = RequestOf(p, palette, passes == 0 ? PiParse::kGreedy : PiParse::kOptimal);
+    r.passes = std::max(passes, 1);
+    std::vector<uint8_t> plain, told;
+    ASSERT_EQ(PiEncode(r, &plain), kPiEncodeOk);
+    std::vector<double> shares;
+    r.progress = [](void* context, double done) { static_cast<std::vector<double>*>(context)->push_back(done); };
+    r.progressContext = &shares;
+    ASSERT_EQ(PiEncode(r, &told), kPiEncodeOk);
+    EXPECT_TRUE(told == plain);
+    ASSERT_GE(shares.size(), 3u);
+    EXPECT_EQ(shares.front(), 0.0);
+    EXPECT_EQ(shares.back(), 1.0);
+    for (size_t i = 1; i < shares.size(); ++i) EXPECT_LE(shares[i - 1], shares[i]) << "report " << i;
   }
 }
 
