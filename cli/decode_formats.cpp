@@ -97,6 +97,7 @@ HeaderFacts JpegFacts(const std::string& path, const LoaderArguments& args) {
     facts.cause = std::string("the JPEG header cannot be read: ") + header.message;
     const int32_t found = args.jpegOffset >= 0 ? FindJfifOffset(path.c_str()) : 0;
     if (found > 0 && found != args.jpegOffset) {
+      facts.jfifAt = found;
       facts.cause += " (a JFIF stream starts at byte " + std::to_string(found) + ": --offset -1 finds it)";
     }
     facts.causeStatus = kJpegBadStream;

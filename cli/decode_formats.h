@@ -31,6 +31,9 @@ struct HeaderFacts {
   int32_t causeStatus = 1;    // no load status is positive
   bool refused = false;       // the loader refuses it whatever the screen
   bool drawsNothing = false;  // the loader accepts the file but leaves the screen as it was
+  // JPEG: where the loader's search finds a JFIF stream when none can be
+  // read at the offset given; 0 otherwise.
+  int32_t jfifAt = 0;
 };
 
 // What the format's info export would report. status is that export's; on 0

@@ -50,7 +50,12 @@ std::string LoaderHeader(const InputFormat& format, const std::string& path, Inp
   const HeaderFacts facts = ReadHeaderFacts(format.loader, path, LoaderArguments());
   const std::string name = format.name;
   if (facts.refused || facts.drawsNothing) return name + ": " + (facts.cause.empty() ? "refused by its loader" : facts.cause);
-  if (!facts.sizeKnown) return name + ": the header does not tell the picture's size";
+  // This tool has no --offset: a stream inside a larger file is named, not read.
+  if (facts.jfifAt > 0) {
+    return name + ": the file does not begin with its JPEG stream, which starts at byte " +
+           std::to_string(facts.jfifAt) + " (horalux-decode --offset -1 reads it)";
+  }
+  if (!facts.sizeKnown) return name + ": " + (facts.cause.empty() ? "the header does not tell the picture's size" : facts.cause);
   header->width = facts.width;
   header->height = facts.height;
   header->facts = facts;

@@ -253,6 +253,13 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
   std::vector<uint8_t> cutPng = PngOf(FewColours(40, 30, 5));
   cutPng.resize(cutPng.size() - 20);  // inside the image data
   Write("cut.png", cutPng);
+  // A JPEG stored behind other data: this tool reads a stream only from the
+  // file's first byte, and says where the stream is.
+  const std::vector<uint8_t> jpeg = WriteJpeg(JpegFixture());
+  std::vector<uint8_t> behind(3000, 'x');
+  behind.insert(behind.end(), jpeg.begin(), jpeg.end());
+  Write("behind.dat", behind);
+  Write("noframe.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
   const BadCase cases[] = {
       {"missing input", "$/none.png -o $/x.pi", 1, "No such file or directory"},
       {"not a picture", "$/text.txt -o $/x.pi", 1, "not a PNG, BMP, JPEG, Pi or binary PPM"},
@@ -260,6 +267,9 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
       {"broken PNG", "$/bad.png -o $/x.pi", 1, "PNG"},
       {"JPEG whose scan data stops early", "$/damaged.jpg -o $/x.pi", 1,
        "JPEG: drawn only in part: the JPEG data is cut short or damaged"},
+      {"JPEG behind other data", "$/behind.dat -o $/x.pi", 1,
+       "JPEG: the file does not begin with its JPEG stream, which starts at byte 3000 (horalux-decode --offset -1"},
+      {"JPEG whose header cannot be read", "$/noframe.jpg -o $/x.pi", 1, "JPEG: the JPEG header cannot be read: "},
       {"cut PNG", "$/cut.png -o $/x.pi", 1, "PNG data unreadable: the file ends early"},
       {"too narrow", "$/thin.ppm -o $/x.pi", 1, "widths 3 to 8192"},
       {"output over the input", "$/good.ppm --out $/good.ppm", 1, "is the input itself"},
