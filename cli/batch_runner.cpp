@@ -307,8 +307,9 @@ std::vector<int> RunBatch(size_t count, const std::function<int(size_t)>& run,
   return codes;
 }
 
-BatchSettings DefaultBatch(const std::string& toolName, int jobs) {
+BatchSettings DefaultBatch(const std::string& toolName, int jobs, int crashCode) {
   BatchSettings settings;
+  settings.crashCode = crashCode;
   settings.workers = jobs > 0 ? jobs : ProcessorCount();
   settings.memoryCap = DefaultMemoryCap();
   settings.toolName = toolName;

@@ -33,8 +33,9 @@ std::vector<int> RunBatch(size_t count, const std::function<int(size_t)>& run,
                           const std::function<std::string(size_t)>& name, const BatchSettings& settings);
 
 // A batch for tool of jobs workers at once (0: one per processor) under the
-// default memory cap, with progress when standard error is a terminal.
-BatchSettings DefaultBatch(const std::string& toolName, int jobs);
+// default memory cap, with progress when standard error is a terminal; a job
+// whose worker dies returns crashCode.
+BatchSettings DefaultBatch(const std::string& toolName, int jobs, int crashCode);
 
 // The processors this process may run on.
 int ProcessorCount();

@@ -103,12 +103,9 @@ struct Options {
   bool outputIsFolder = false;  // given as --output-dir: a folder whatever its name
   int32_t pngLevel = kDefaultPngLevel;
   int32_t maxSide = kDefaultMaxSide;
-  bool info = false, alwaysWrite = false, recursive = false;
-  int32_t jobs = 0;  // files at once; 0: one per processor
+  bool info = false, alwaysWrite = false;
   CommonFlags common;
 };
-
-constexpr int32_t kMaxJobs = 512;
 
 enum DecodeOption : int {
   kOptionOutputDir = kOptionOwn,
@@ -126,8 +123,6 @@ enum DecodeOption : int {
   kOptionFlags,
   kOptionJpegOption,
   kOptionOffset,
-  kOptionRecursive,
-  kOptionJobs,
 };
 
 // The tool's own options, after the common ones.
@@ -148,8 +143,6 @@ const std::vector<OptionSpec>& DecodeOptionSpecs() {
       {kOptionFlags, nullptr, "--flags", true},
       {kOptionJpegOption, nullptr, "--option", true},
       {kOptionOffset, nullptr, "--offset", true},
-      {kOptionRecursive, "-r", "--recursive", false},
-      {kOptionJobs, "-j", "--jobs", true},
   });
   return specs;
 }
@@ -180,14 +173,12 @@ bool ParseRange(const ParsedOption& option, int32_t low, int32_t high, int32_t* 
 
 // One option into o; false with the rule its value breaks.
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
-  if (TakeCommonFlag(option, &o->common)) return true;
+  if (TakeCommonFlag(option, &o->common, error)) return error->empty();
   const std::string& v = option.value;
   switch (option.id) {
     case kOptionInfo: o->info = true; return true;
     case kOptionAlwaysWrite: o->alwaysWrite = true; return true;
     case kOptionPalette: o->palette = true; return true;
-    case kOptionRecursive: o->recursive = true; return true;
-    case kOptionJobs: return ParseRange(option, 1, kMaxJobs, &o->jobs, error);
     case kOptionPngLevel: return ParseRange(option, 0, 9, &o->pngLevel, error);
     case kOptionMaxSide: return ParseRange(option, 1, 65535, &o->maxSide, error);
     case kOptionFormat:
@@ -285,19 +276,19 @@ bool PlacePngs(const Options& o, bool named, OutputPlace* place, std::string* er
 // The files to convert: the inputs, with -r each folder among them replaced
 // by the pictures below it.
 std::vector<TreeInput> FilesOf(const Options& o) {
-  return WalkInputs(o.inputs, o.recursive,
+  return WalkInputs(o.inputs, o.common.recursive,
                     [](const std::string& path) { return SniffFormat(path) != PictureFormat::kUnknown; }, o.output);
 }
 
 bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
   const bool named = !o.png.empty() || !o.raw.empty() || !o.paletteOut.empty();
-  if (named && (o.inputs.size() > 1 || o.recursive)) {
+  if (named && (o.inputs.size() > 1 || o.common.recursive)) {
     *error = "--png, --raw and --palette-out name the outputs of one input; for many use -o DIR";
     return false;
   }
   OutputPlace place;
   if (!PlacePngs(o, named, &place, error)) return false;
-  if (o.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
+  if (o.common.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
     *error = "-r converts many files: -o names a folder for them";
     return false;
   }
@@ -612,10 +603,8 @@ int Run(const Options& o) {
     std::fprintf(stderr, "%s: no BMP, JPEG or Pi picture in the folders given\n", kTool);
     return kExitFailed;
   }
+  const BatchSettings batch = DefaultBatch(kTool, o.common.jobs, kEndFailed);
   PrepareOutputFiles();
-
-  BatchSettings batch = DefaultBatch(kTool, o.jobs);
-  batch.crashCode = kEndFailed;
   const std::vector<int> ends = RunBatch(
       jobs.size(), [&](size_t k) { return RunJob(o, jobs[k], k, jobs.size()); },
       [&](size_t k) { return JobCost(o, jobs[k]); }, [&](size_t k) { return InputName(jobs[k].input); }, batch);
@@ -636,12 +625,10 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options options;
-  std::string error;
-  const ParseEnd end = ReadCommandLine(
-      argc, argv, DecodeOptionSpecs(),
-      [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
-      &options.inputs, &error);
   const std::string version = std::string(kTool) + " " + kToolVersion + ", with the loaders of HORALUX.hpi " +
                               kLibraryVersion;
-  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, version, error, [&] { return Run(options); });
+  return RunCommandLine(
+      argc, argv, kTool, DecodeOptionSpecs(), {kUsage, kExitStatusHelp}, version,
+      [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
+      &options.inputs, [&] { return Run(options); });
 }

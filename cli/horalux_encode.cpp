@@ -75,13 +75,9 @@ struct Options {
   int32_t colors = 16;
   bool dither = true;
   bool fast = false;
-  bool recursive = false;
-  int64_t jobs = 0;  // files at once; 0: one per processor
   std::string comment;
   CommonFlags common;
 };
-
-constexpr int64_t kMaxJobs = 512;
 
 // Pictures of at least this many pixels, a second's work or more, get a
 // progress line on a terminal.
@@ -93,8 +89,6 @@ enum EncodeOption : int {
   kOptionDither,
   kOptionFast,
   kOptionComment,
-  kOptionRecursive,
-  kOptionJobs,
 };
 
 // The tool's own options, after the common ones.
@@ -105,8 +99,6 @@ const std::vector<OptionSpec>& EncodeOptionSpecs() {
       {kOptionDither, nullptr, "--dither", true},
       {kOptionFast, nullptr, "--fast", false},
       {kOptionComment, nullptr, "--comment", true},
-      {kOptionRecursive, "-r", "--recursive", false},
-      {kOptionJobs, "-j", "--jobs", true},
   });
   return specs;
 }
@@ -131,15 +123,10 @@ std::string CommentProblem(const std::string& text) {
 }
 
 bool TakeOption(const ParsedOption& option, Options* o, std::string* error) {
-  if (TakeCommonFlag(option, &o->common)) return true;
+  if (TakeCommonFlag(option, &o->common, error)) return error->empty();
   const std::string& v = option.value;
   switch (option.id) {
     case kOptionFast: o->fast = true; return true;
-    case kOptionRecursive: o->recursive = true; return true;
-    case kOptionJobs:
-      if (ParseNumber(v, 1, kMaxJobs, &o->jobs)) return true;
-      *error = option.spelled + " takes 1 to " + std::to_string(kMaxJobs) + ", not " + v;
-      return false;
     case kOptionColors:
       if (v != "16" && v != "256") *error = "--colors takes 16 or 256, not " + v;
       o->colors = v == "256" ? 256 : 16;
@@ -178,7 +165,7 @@ bool TakesFile(const std::string& path) { return IsEncoderInput(path); }
 // themselves (a tree encoded into itself before).
 std::vector<TreeInput> FilesOf(const Options& o, const OutputPlace& place) {
   std::vector<TreeInput> files;
-  for (const TreeInput& file : WalkInputs(o.inputs, o.recursive, TakesFile, o.output)) {
+  for (const TreeInput& file : WalkInputs(o.inputs, o.common.recursive, TakesFile, o.output)) {
     if (!file.walked || !SamePlace(OutputFor(file.path, PlaceFor(file, place), ".pi"), file.path)) files.push_back(file);
   }
   return files;
@@ -200,7 +187,7 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
   } else if (!o.output.empty() && !ResolveOutputPlace(o.output, ".pi", o.inputs.size(), "--out FILE", &place, error)) {
     return false;
   }
-  if (o.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
+  if (o.common.recursive && place.kind != OutputPlace::kFolder && place.kind != OutputPlace::kBesideInput) {
     *error = "-r encodes many files: -o names a folder for them";
     return false;
   }
@@ -375,14 +362,13 @@ int Run(const Options& o) {
     std::fprintf(stderr, "%s: no PNG, BMP, JPEG, Pi or PPM picture in the folders given\n", kTool);
     return kExitFailed;
   }
-  PrepareOutputFiles();
-  BatchSettings batch = DefaultBatch(kTool, static_cast<int>(o.jobs));
-  batch.crashCode = kEndFailed;
+  BatchSettings batch = DefaultBatch(kTool, o.common.jobs, kEndFailed);
   // Workers' output is held back and shown whole, so a picture's progress
   // line would reach the terminal late and all at once: with several files
   // at once the batch's line counts finished files instead. -q shows neither.
   batch.progress = ProgressWanted(o.common.quiet);
   const bool pictureProgress = batch.progress && (batch.workers <= 1 || jobs.size() <= 1);
+  PrepareOutputFiles();
   const std::vector<int> ends = RunBatch(
       jobs.size(), [&](size_t k) { return RunJob(o, jobs[k], pictureProgress); }, [&](size_t k) { return JobCost(jobs[k]); },
       [&](size_t k) { return InputName(jobs[k].input); }, batch);
@@ -399,10 +385,8 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
   Options options;
-  std::string error;
-  const ParseEnd end = ReadCommandLine(
-      argc, argv, EncodeOptionSpecs(),
+  return RunCommandLine(
+      argc, argv, kTool, EncodeOptionSpecs(), {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion,
       [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
-      &options.inputs, &error);
-  return FinishCommandLine(end, kTool, {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion, error, [&] { return Run(options); });
+      &options.inputs, [&] { return Run(options); });
 }

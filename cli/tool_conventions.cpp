@@ -23,18 +23,29 @@ std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own)
       {kOptionHelp, "-h", "--help", false},          {kOptionVersion, nullptr, "--version", false},
       {kOptionQuiet, "-q", "--quiet", false},        {kOptionVerbose, "-v", "--verbose", false},
       {kOptionOutput, "-o", "--output", true},       {kOptionNoClobber, "-n", "--no-clobber", false},
-      {kOptionForce, nullptr, "--force", false},
+      {kOptionForce, nullptr, "--force", false},     {kOptionRecursive, "-r", "--recursive", false},
+      {kOptionJobs, "-j", "--jobs", true},
   };
   specs.insert(specs.end(), own);
   return specs;
 }
 
-bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags) {
+bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags, std::string* error) {
   switch (option.id) {
     case kOptionQuiet: flags->quiet = true; return true;
     case kOptionVerbose: flags->verbose = true; return true;
     case kOptionNoClobber: flags->policy.noClobber = true; return true;
     case kOptionForce: flags->policy.force = true; return true;
+    case kOptionRecursive: flags->recursive = true; return true;
+    case kOptionJobs: {
+      int64_t jobs = 0;
+      if (ParseNumber(option.value, 1, kMaxJobs, &jobs)) {
+        flags->jobs = static_cast<int32_t>(jobs);
+      } else {
+        *error = option.spelled + " takes 1 to " + std::to_string(kMaxJobs) + ", not " + option.value;
+      }
+      return true;
+    }
     default: return false;
   }
 }
@@ -141,6 +152,15 @@ int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, cons
     default:
       return run();
   }
+}
+
+int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionSpec>& specs, const ToolHelp& help,
+                   const std::string& versionLine,
+                   const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                   std::vector<std::string>* inputs, const std::function<int()>& run) {
+  std::string error;
+  const ParseEnd end = ReadCommandLine(argc, argv, specs, take, inputs, &error);
+  return FinishCommandLine(end, tool, help, versionLine, error, run);
 }
 
 int UsageError(const char* tool, const std::string& error) {

@@ -35,6 +35,8 @@ enum CommonOption : int {
   kOptionOutput,     // -o: a folder, or one output file (see ResolveOutputPlace)
   kOptionNoClobber,  // -n: keep existing outputs
   kOptionForce,      // write through a symbolic link
+  kOptionRecursive,  // -r: the pictures in folders among the inputs and below them
+  kOptionJobs,       // -j N: files converted at once
   kOptionOwn = 100,
 };
 
@@ -59,10 +61,16 @@ struct CommonFlags {
   bool quiet = false;    // -q: report only what did not go well
   bool verbose = false;  // -v: more on each file's line
   OutputPolicy policy;   // -n, --force
+  bool recursive = false;  // -r
+  int32_t jobs = 0;        // -j: files at once; 0: one per processor
 };
 
-// Takes -q, -v, -n or --force into flags; false for any other option.
-bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags);
+// The most files -j lets a run convert at once.
+constexpr int32_t kMaxJobs = 512;
+
+// Takes -q, -v, -n, --force, -r or -j into flags; false for any other
+// option. error gets the rule a common option's value breaks.
+bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags, std::string* error);
 
 struct CommandLine {
   std::vector<ParsedOption> options;  // in the order given
@@ -97,6 +105,12 @@ struct ToolHelp {
 // standard output, the version line, a usage error, or run's exit code.
 int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, const std::string& versionLine,
                       const std::string& error, const std::function<int()>& run);
+
+// A tool's main: ReadCommandLine, then FinishCommandLine.
+int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionSpec>& specs, const ToolHelp& help,
+                   const std::string& versionLine,
+                   const std::function<bool(const ParsedOption&, std::string* error)>& take,
+                   std::vector<std::string>* inputs, const std::function<int()>& run);
 
 // Prints a usage error as one line and a pointer to --help on standard
 // error; returns kExitUsage.
