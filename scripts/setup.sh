@@ -23,6 +23,8 @@ NATIVE_PKGS=(cmake g++ make libgtest-dev libgmock-dev googletest libbenchmark-de
              libjpeg62-turbo-dev libpng-dev libimagequant-dev clang libclang-rt-dev pkg-config zip)
 # Man pages, completions and the Debian package of the Linux tools.
 NATIVE_PKGS+=(help2man man-db bash-completion dpkg-dev lintian)
+# An independent BMP decoder for the cross-check of the loader.
+NATIVE_PKGS+=(python3-pil)
 # The Pi loader module for the desktop, and what its tests drive: the MIME
 # database, xdg-mime, gdk-pixbuf's thumbnailer and a viewer that loads through it.
 DESKTOP_PKGS=(libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libglib2.0-bin xdg-utils
