@@ -126,8 +126,8 @@ enum DecodeOption : int {
 };
 
 // The tool's own options, after the common ones.
-const std::vector<OptionSpec>& DecodeOptionSpecs() {
-  static const std::vector<OptionSpec> specs = WithCommonOptions({
+const std::vector<OptionDef>& DecodeOptionTable() {
+  static const std::vector<OptionDef> table = WithCommonOptions({
       {kOptionOutputDir, nullptr, "--output-dir", true},
       {kOptionPng, nullptr, "--png", true},
       {kOptionRaw, nullptr, "--raw", true},
@@ -144,7 +144,7 @@ const std::vector<OptionSpec>& DecodeOptionSpecs() {
       {kOptionJpegOption, nullptr, "--option", true},
       {kOptionOffset, nullptr, "--offset", true},
   });
-  return specs;
+  return table;
 }
 
 // A loader's 32-bit argument: 0xFFFFFFFF reads as -1, as the host passes it.
@@ -628,7 +628,7 @@ int main(int argc, char** argv) {
   const std::string version = std::string(kTool) + " " + kToolVersion + ", with the loaders of HORALUX.hpi " +
                               kLibraryVersion;
   return RunCommandLine(
-      argc, argv, kTool, DecodeOptionSpecs(), {kUsage, kExitStatusHelp}, version,
+      argc, argv, kTool, DecodeOptionTable(), {kUsage, kExitStatusHelp}, version,
       [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
       &options.inputs, [&] { return Run(options); });
 }

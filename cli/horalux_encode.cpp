@@ -92,15 +92,15 @@ enum EncodeOption : int {
 };
 
 // The tool's own options, after the common ones.
-const std::vector<OptionSpec>& EncodeOptionSpecs() {
-  static const std::vector<OptionSpec> specs = WithCommonOptions({
+const std::vector<OptionDef>& EncodeOptionTable() {
+  static const std::vector<OptionDef> table = WithCommonOptions({
       {kOptionOut, nullptr, "--out", true},
       {kOptionColors, nullptr, "--colors", true},
       {kOptionDither, nullptr, "--dither", true},
       {kOptionFast, nullptr, "--fast", false},
       {kOptionComment, nullptr, "--comment", true},
   });
-  return specs;
+  return table;
 }
 
 // Which rule of the header's comment check (PiCheckHeader) text breaks;
@@ -386,7 +386,7 @@ int Run(const Options& o) {
 int main(int argc, char** argv) {
   Options options;
   return RunCommandLine(
-      argc, argv, kTool, EncodeOptionSpecs(), {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion,
+      argc, argv, kTool, EncodeOptionTable(), {kUsage, kExitStatusHelp}, std::string(kTool) + " " + kToolVersion,
       [&](const ParsedOption& option, std::string* why) { return TakeOption(option, &options, why); },
       &options.inputs, [&] { return Run(options); });
 }

@@ -18,16 +18,16 @@ std::string CountOf(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own) {
-  std::vector<OptionSpec> specs = {
+std::vector<OptionDef> WithCommonOptions(std::initializer_list<OptionDef> own) {
+  std::vector<OptionDef> table = {
       {kOptionHelp, "-h", "--help", false},          {kOptionVersion, nullptr, "--version", false},
       {kOptionQuiet, "-q", "--quiet", false},        {kOptionVerbose, "-v", "--verbose", false},
       {kOptionOutput, "-o", "--output", true},       {kOptionNoClobber, "-n", "--no-clobber", false},
       {kOptionForce, nullptr, "--force", false},     {kOptionRecursive, "-r", "--recursive", false},
       {kOptionJobs, "-j", "--jobs", true},
   };
-  specs.insert(specs.end(), own);
-  return specs;
+  table.insert(table.end(), own);
+  return table;
 }
 
 bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags, std::string* error) {
@@ -51,15 +51,15 @@ bool TakeCommonFlag(const ParsedOption& option, CommonFlags* flags, std::string*
 }
 
 namespace {
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-  for (const OptionSpec& spec : specs) {
-    if ((spec.shortName && name == spec.shortName) || (spec.longName && name == spec.longName)) return &spec;
+const OptionDef* FindOption(const std::vector<OptionDef>& table, const std::string& name) {
+  for (const OptionDef& def : table) {
+    if ((def.shortName && name == def.shortName) || (def.longName && name == def.longName)) return &def;
   }
   return nullptr;
 }
 }  // namespace
 
-bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs, CommandLine* line,
+bool ParseCommandLine(int argc, char** argv, const std::vector<OptionDef>& table, CommandLine* line,
                       std::string* error) {
   bool onlyOperands = false;
   for (int i = 1; i < argc; ++i) {
@@ -87,32 +87,32 @@ bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& spec
       value = arg.substr(2);
       joined = true;
     }
-    const OptionSpec* spec = FindSpec(specs, name);
-    if (!spec) {
+    const OptionDef* def = FindOption(table, name);
+    if (!def) {
       *error = "unknown option " + arg;
       return false;
     }
-    if (!spec->takesValue && joined) {
+    if (!def->takesValue && joined) {
       *error = name + " takes no value";
       return false;
     }
-    if (spec->takesValue && !joined) {
+    if (def->takesValue && !joined) {
       if (i + 1 >= argc) {
         *error = name + " needs a value";
         return false;
       }
       value = argv[++i];
     }
-    line->options.push_back({spec->id, name, value});
+    line->options.push_back({def->id, name, value});
   }
   return true;
 }
 
-ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionDef>& table,
                          const std::function<bool(const ParsedOption&, std::string* error)>& take,
                          std::vector<std::string>* inputs, std::string* error) {
   CommandLine line;
-  if (!ParseCommandLine(argc, argv, specs, &line, error)) return ParseEnd::kUsageError;
+  if (!ParseCommandLine(argc, argv, table, &line, error)) return ParseEnd::kUsageError;
   for (const ParsedOption& option : line.options) {
     if (option.id == kOptionHelp) return ParseEnd::kHelp;
     if (option.id == kOptionVersion) return ParseEnd::kVersion;
@@ -154,12 +154,12 @@ int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, cons
   }
 }
 
-int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionSpec>& specs, const ToolHelp& help,
+int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionDef>& table, const ToolHelp& help,
                    const std::string& versionLine,
                    const std::function<bool(const ParsedOption&, std::string* error)>& take,
                    std::vector<std::string>* inputs, const std::function<int()>& run) {
   std::string error;
-  const ParseEnd end = ReadCommandLine(argc, argv, specs, take, inputs, &error);
+  const ParseEnd end = ReadCommandLine(argc, argv, table, take, inputs, &error);
   return FinishCommandLine(end, tool, help, versionLine, error, run);
 }
 

@@ -40,15 +40,15 @@ enum CommonOption : int {
   kOptionOwn = 100,
 };
 
-struct OptionSpec {
+struct OptionDef {
   int id;
   const char* shortName;  // "-o", or nullptr
   const char* longName;   // "--output", or nullptr
   bool takesValue;
 };
 
-// The common options' specs followed by a tool's own.
-std::vector<OptionSpec> WithCommonOptions(std::initializer_list<OptionSpec> own);
+// The common options' entries followed by a tool's own.
+std::vector<OptionDef> WithCommonOptions(std::initializer_list<OptionDef> own);
 
 struct ParsedOption {
   int id;
@@ -81,16 +81,16 @@ struct CommandLine {
 // short one as -o value or -ovalue; "--" ends the options, and "-" is an
 // operand. False with a one-line error for an unknown option, a missing
 // value, or a value given to an option that takes none.
-bool ParseCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs, CommandLine* line,
+bool ParseCommandLine(int argc, char** argv, const std::vector<OptionDef>& table, CommandLine* line,
                       std::string* error);
 
 // How reading the command line ended.
 enum class ParseEnd { kRun, kHelp, kVersion, kUsageError };
 
-// Reads argv by specs: --help or --version anywhere ends it at once; else
+// Reads argv by table: --help or --version anywhere ends it at once; else
 // take gets every option in order (false with the rule its value breaks),
 // and the operands become the inputs, of which there must be one at least.
-ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionSpec>& specs,
+ParseEnd ReadCommandLine(int argc, char** argv, const std::vector<OptionDef>& table,
                          const std::function<bool(const ParsedOption&, std::string* error)>& take,
                          std::vector<std::string>* inputs, std::string* error);
 
@@ -107,7 +107,7 @@ int FinishCommandLine(ParseEnd end, const char* tool, const ToolHelp& help, cons
                       const std::string& error, const std::function<int()>& run);
 
 // A tool's main: ReadCommandLine, then FinishCommandLine.
-int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionSpec>& specs, const ToolHelp& help,
+int RunCommandLine(int argc, char** argv, const char* tool, const std::vector<OptionDef>& table, const ToolHelp& help,
                    const std::string& versionLine,
                    const std::function<bool(const ParsedOption&, std::string* error)>& take,
                    std::vector<std::string>* inputs, const std::function<int()>& run);

@@ -22,10 +22,10 @@ func="_${name//[^A-Za-z0-9]/_}"
 groups="$(printf '%s\n' "$help" | awk '
   # mawk has no {m,n}: the indent is measured instead.
   match($0, /^ +-/) && RLENGTH <= 7 {
-    spec = $0
-    sub(/^ +/, "", spec)
-    sub(/  .*/, "", spec)
-    n = split(spec, alts, /, */)
+    names = $0
+    sub(/^ +/, "", names)
+    sub(/  .*/, "", names)
+    n = split(names, alts, /, */)
     opts = ""; value = ""
     for (i = 1; i <= n; i++) {
       alt = alts[i]
