@@ -2,7 +2,6 @@
 // files, through the library's encoder. Each output is written to a
 // temporary file beside it and renamed into place; no output ever replaces
 // one of the inputs.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "cli/encode_colors.h"
 #include "cli/encode_input.h"
 #include "cli/encode_progress.h"
+#include "cli/input_header.h"
 #include "cli/input_tree.h"
 #include "cli/output_file.h"
 #include "cli/tool_conventions.h"
@@ -342,11 +342,9 @@ int RunJob(const Options& o, const Job& job, bool showProgress) {
 // else by the file's size as if it held 3 bytes a pixel.
 uint64_t JobCost(const Job& job) {
   constexpr uint64_t kProcessBytes = 8 << 20, kBytesPerPixel = 40;
-  struct stat file;
-  if (!job.refusal.empty() || job.kept || ::stat(job.input.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
-    return kProcessBytes;
-  }
-  uint64_t pixels = static_cast<uint64_t>(file.st_size) / 3;
+  const uint64_t fileBytes = FileBytesOf(job.input);
+  if (!job.refusal.empty() || job.kept || fileBytes == 0) return kProcessBytes;
+  uint64_t pixels = fileBytes / 3;
   int64_t width = 0, height = 0;
   if (ReadInputSize(job.input, &width, &height) && width > 0 && height > 0) {
     pixels = uint64_t(width) * uint64_t(height);
