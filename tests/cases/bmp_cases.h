@@ -46,7 +46,13 @@ inline std::string BmpImageMismatches(const BmpImage& image, bool paletteScreen,
   return out.str();
 }
 
-// Every depth on both kinds of screen: palette screens take only table files.
+// What a file loading as `fullColour` on a full-colour screen gives on either
+// kind: a palette screen takes only table files (8 bits or fewer).
+inline int32_t BmpStatusOnScreen(uint16_t depth, bool paletteScreen, int32_t fullColour) {
+  return paletteScreen && depth > 8 ? kBmpNeedsFullColour : fullColour;
+}
+
+// Every depth on both kinds of screen.
 struct BmpDepthCase {
   uint16_t depth;
   bool paletteScreen;
@@ -56,7 +62,7 @@ inline std::vector<BmpDepthCase> BmpDepthCases() {
   std::vector<BmpDepthCase> cases;
   for (uint16_t depth : {1, 4, 8, 16, 24, 32}) {
     cases.push_back({depth, false, kBmpLoaded});
-    cases.push_back({depth, true, depth <= 8 ? kBmpLoaded : kBmpNeedsFullColour});
+    cases.push_back({depth, true, BmpStatusOnScreen(depth, true, kBmpLoaded)});
   }
   return cases;
 }
@@ -74,7 +80,7 @@ struct BmpLayoutCase {
   uint32_t colorsUsed;
   uint32_t gapBytes;     // zeros between the table and the pixels
   BmpOffBits offBits;
-  int32_t status;        // on a full-colour screen; a palette screen refuses 16 to 32 bits
+  int32_t status;        // on a full-colour screen; BmpStatusOnScreen gives the other kind
 };
 inline const std::vector<BmpLayoutCase>& BmpLayoutCases() {
   using O = BmpOffBits;

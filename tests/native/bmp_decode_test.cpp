@@ -284,7 +284,7 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
       SCOPED_TRACE(std::string(c.what) + (paletteScreen ? " on a palette screen" : " on full colour"));
       SimScreen screen = Screen(12, 8, paletteScreen);
       PaletteLog palette;
-      const int32_t want = paletteScreen && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      const int32_t want = BmpStatusOnScreen(c.depth, paletteScreen, c.status);
       const int32_t status = Load(bytes, screen, palette);
       EXPECT_EQ(status, want) << Describe(status);
       if (status != want) continue;

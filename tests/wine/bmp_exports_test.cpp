@@ -157,7 +157,7 @@ TEST(BmpLoad, LayoutsOfFilesInUse) {
       Mark(screen);
       const std::vector<uint8_t> before = screen.Bytes();
       const Loaded loaded = LoadInto(screen, bytes);
-      const int32_t want = palette && c.depth > 8 ? kBmpNeedsFullColour : c.status;
+      const int32_t want = BmpStatusOnScreen(c.depth, palette, c.status);
       EXPECT_EQ(loaded.status, want);
       if (loaded.status != want) continue;
       if (loaded.status != kBmpLoaded) {
