@@ -323,8 +323,7 @@ const char* CompressionName(uint32_t compression) {
 }
 
 std::string LayoutSentence(const BmpHeader& h) {
-  const int64_t afterTable = int64_t{kBmpFileHeaderBytes} + h.biSize + (h.biCompression == kBmpBitFields ? 12 : 0) +
-                             4 * int64_t{BmpTableEntries(h.biBitCount)};
+  const int64_t afterTable = BmpComputedPixelOffset(h);
   std::string from = "after its headers and colour table (byte " + Number(afterTable) + ")";
   if (h.bfOffBits != afterTable) from = "neither " + from + " nor from byte " + Number(h.bfOffBits) + ", where its pixel offset field points";
   if (h.biWidth < 0) return "a width of " + Number(h.biWidth) + "; a BMP's width is above 0";

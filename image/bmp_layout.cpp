@@ -30,6 +30,11 @@ uint32_t BmpDeclaredEntries(const BmpHeader& header) {
   return header.biClrUsed > 0 && header.biClrUsed < full ? header.biClrUsed : full;
 }
 
+int64_t BmpComputedPixelOffset(const BmpHeader& header) {
+  return int64_t{kBmpFileHeaderBytes} + header.biSize + (header.biCompression == kBmpBitFields ? 12 : 0) +
+         4 * int64_t{BmpTableEntries(header.biBitCount)};
+}
+
 namespace {
 // Whether rows of rowBytes x height bytes from file offset start lie within
 // fileBytes; a negative rows term must still end after the file header.
@@ -49,7 +54,7 @@ bool BmpFitLayout(const BmpHeader& header, uint32_t fileBytes, BmpLayout* layout
   // Offsets below 2^33: no overflow.
   const int64_t maskOffset = int64_t{kBmpFileHeaderBytes} + header.biSize;
   const int64_t afterMasks = maskOffset + (header.biCompression == kBmpBitFields ? 12 : 0);
-  const int64_t computed = afterMasks + 4 * int64_t{BmpTableEntries(header.biBitCount)};
+  const int64_t computed = BmpComputedPixelOffset(header);
   const int64_t declaredEnd = afterMasks + 4 * int64_t{BmpDeclaredEntries(header)};
   const int64_t rowBytes = BmpRowBytes(header.biWidth, header.biBitCount);
   int64_t pixelOffset = header.bfOffBits;

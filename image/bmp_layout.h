@@ -50,6 +50,10 @@ uint32_t BmpTableEntries(uint16_t bitCount);
 // 0, else 2^D; none above 8 bits.
 uint32_t BmpDeclaredEntries(const BmpHeader& header);
 
+// Where the pixels start when the offset field is not used: right after the
+// headers, the masks (bit-field files) and a full 2^D table. Below 2^33.
+int64_t BmpComputedPixelOffset(const BmpHeader& header);
+
 struct BmpLayout {
   uint32_t maskOffset = 0;     // three masks (bit-field files)
   uint32_t tableOffset = 0;    // 4-byte entries, tableEntries of them

@@ -338,13 +338,24 @@ int32_t JpegDecode(const char* path, int32_t option, int32_t offset, const JpegW
   return JpegDecodeWith(path, option, offset, JpegPutRow, hook);
 }
 
-int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height) {
-  FILE* file = OpenRead(path);
-  if (!file) return kJpegStepCannotOpen;
-  if (offset > 0 && std::fseek(file, offset, SEEK_SET) != 0) {
-    std::fclose(file);
+namespace {
+// Opens path and places it at offset, for a header read. kJpegStepOk with
+// *file open, or the step that failed with nothing left open.
+int32_t OpenAtOffset(const char* path, int32_t offset, FILE** file) {
+  *file = OpenRead(path);
+  if (!*file) return kJpegStepCannotOpen;
+  if (offset > 0 && std::fseek(*file, offset, SEEK_SET) != 0) {
+    std::fclose(*file);
     return kJpegStepBadStream;
   }
+  return kJpegStepOk;
+}
+}  // namespace
+
+int32_t JpegProbeSize(const char* path, int32_t offset, int32_t* width, int32_t* height) {
+  FILE* file = nullptr;
+  const int32_t opened = OpenAtOffset(path, offset, &file);
+  if (opened != kJpegStepOk) return opened;
   jpeg_decompress_struct cinfo{};
   JpegErrorRecord errors{};
   int32_t result = ProbeStream(&cinfo, &errors, file, width, height);
@@ -386,12 +397,9 @@ int32_t JpegReadHeaderFacts(const char* path, int32_t offset, JpegHeaderFacts* f
     offset = FindJfifOffset(path);
     if (offset < 0) return offset;
   }
-  FILE* file = OpenRead(path);
-  if (!file) return DeliverNegated(kJpegStepCannotOpen);
-  if (offset > 0 && std::fseek(file, offset, SEEK_SET) != 0) {
-    std::fclose(file);
-    return DeliverNegated(kJpegStepBadStream);
-  }
+  FILE* file = nullptr;
+  const int32_t opened = OpenAtOffset(path, offset, &file);
+  if (opened != kJpegStepOk) return DeliverNegated(opened);
   jpeg_decompress_struct cinfo{};
   JpegErrorRecord errors{};
   JpegHeaderFacts read;
