@@ -34,9 +34,9 @@ void Fail(GError** error, GdkPixbufError code, const std::string& text) {
   g_set_error_literal(error, GDK_PIXBUF_ERROR, code, text.c_str());
 }
 
-bool Gather(PiLoad* load, const guchar* data, guint size, GError** error) {
+bool Gather(std::vector<uint8_t>* bytes, const guchar* data, size_t size, GError** error) {
   try {
-    load->bytes.insert(load->bytes.end(), data, data + size);
+    bytes->insert(bytes->end(), data, data + size);
   } catch (const std::bad_alloc&) {
     Fail(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory to hold the Pi file");
     return false;
@@ -166,7 +166,7 @@ gpointer BeginLoad(GdkPixbufModuleSizeFunc sizeFunc, GdkPixbufModulePreparedFunc
 gboolean LoadIncrement(gpointer context, const guchar* data, guint size, GError** error) {
   auto* load = static_cast<PiLoad*>(context);
   if (load->failed) return FALSE;
-  if (!Gather(load, data, size, error)) {
+  if (!Gather(&load->bytes, data, size, error)) {
     load->failed = true;
     return FALSE;
   }
@@ -205,12 +205,7 @@ GdkPixbuf* LoadFile(FILE* file, GError** error) {
   std::vector<uint8_t> bytes;
   guchar block[65536];
   for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-    try {
-      bytes.insert(bytes.end(), block, block + got);
-    } catch (const std::bad_alloc&) {
-      Fail(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory to hold the Pi file");
-      return nullptr;
-    }
+    if (!Gather(&bytes, block, got, error)) return nullptr;
   }
   if (std::ferror(file)) {
     Fail(error, GDK_PIXBUF_ERROR_FAILED, "The Pi file cannot be read");
