@@ -767,6 +767,18 @@ void AppendHeader(const PiEncodeRequest& r, std::vector<uint8_t>& out) {
 }
 }  // namespace
 
+bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image) {
+  *image = PiIndexImage{};
+  if (!PiSizeFits(width, height)) return false;
+  const size_t seed = static_cast<size_t>(4 * width);
+  image->bytes.reset(new (std::nothrow) uint8_t[seed + static_cast<size_t>(width) * height + 16]);
+  if (!image->bytes) return false;
+  image->pixels = image->bytes.get() + seed;
+  image->width = width;
+  image->height = height;
+  return true;
+}
+
 int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiEncodeStats* stats) {
   file->clear();
   const int32_t checked = CheckRequest(request);

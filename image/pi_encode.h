@@ -4,6 +4,7 @@
 // Portable; shares its code tables and colour-list rules with the decoder
 // through pi_codes.h.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,20 @@ enum class PiParse {
   kOptimal,  // cost-based parse over the pairs, colour lists' state estimated along the path
   kGreedy,   // the longest copy at every pair, literals otherwise
 };
+
+// An index image with the room the encoder works in around it: seed rows
+// before the pixels and padding after. A caller that fills it in place
+// spares the encoder a copy of the picture.
+struct PiIndexImage {
+  std::unique_ptr<uint8_t[]> bytes;  // the room and the pixels; not zeroed
+  uint8_t* pixels = nullptr;         // width x height, rows from the top
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Takes memory for a width x height index image. False when the size is
+// outside what a Pi file holds or memory is short; image is then left empty.
+bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image);
 
 struct PiEncodeRequest {
   const uint8_t* indices = nullptr;  // width x height, rows from the top
