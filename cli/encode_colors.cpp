@@ -1,6 +1,9 @@
 #include "cli/encode_colors.h"
 
 #include <endian.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -47,42 +50,73 @@ int32_t OrderOf(ColorTable& t, uint32_t key, int32_t limit) {
 uint32_t KeyOf(const uint8_t* rgb) { return rgb[0] | uint32_t{rgb[1]} << 8 | uint32_t{rgb[2]} << 16; }
 uint32_t PackedOfKey(uint32_t key) { return (key & 0xFF) << 16 | (key & 0xFF00) | key >> 16; }
 
-// Writes each pixel's order of first meeting; false when the picture has
-// more than colorCount colours.
+// One pixel's order into *order; false when it would be one colour too many.
+// A pixel with a byte after it is read as one word.
+inline bool OrderOfPixel(const uint8_t* rgb, bool lastOfAll, ColorTable& table, int32_t limit, uint8_t* order) {
+  uint32_t key;
+  if (!lastOfAll) {
+    std::memcpy(&key, rgb, 4);
+    key = le32toh(key) & 0xFFFFFF;
+  } else {
+    key = KeyOf(rgb);
+  }
+  const uint32_t s = SlotOf(key);
+  if (table.key[s] == key) {
+    *order = table.order[s];
+    return true;
+  }
+  const int32_t met = OrderOf(table, key, limit);
+  *order = static_cast<uint8_t>(met);
+  return met >= 0;
+}
+
+// Writes each pixel's order of first meeting; false when the pixels bring
+// the table past colorCount colours.
 bool OrdersOfPixels(const uint8_t* rgb, size_t total, int32_t colorCount, ColorTable& table, uint8_t* orders) {
-  // Neighbouring pixels often share a colour: the last one is kept aside.
-  uint32_t last = ColorTable::kEmpty;
-  uint8_t lastOrder = 0;
-  for (size_t i = 0; i < total; ++i, rgb += 3) {
-    uint32_t key;
-    if (i + 1 < total) {
-      // One load for the three bytes; the last pixel has no fourth byte after it.
-      std::memcpy(&key, rgb, 4);
-      key = le32toh(key) & 0xFFFFFF;
-    } else {
-      key = KeyOf(rgb);
+  size_t i = 0;
+#ifdef __SSE2__
+  // Sixteen pixels of one colour are 48 bytes equal to themselves moved by
+  // one pixel: one look-up for the lot. Drawings are mostly such runs; a
+  // dithered photo loses little on the test.
+  for (; i + 16 <= total; i += 16, rgb += 48) {
+    const auto at = [rgb](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offset)); };
+    const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), at(3)), _mm_cmpeq_epi8(at(16), at(19))),
+                                       _mm_cmpeq_epi8(at(29), at(32)));
+    if (_mm_movemask_epi8(same) == 0xFFFF) {
+      uint8_t order;
+      if (!OrderOfPixel(rgb, false, table, colorCount, &order)) return false;
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(orders + i), _mm_set1_epi8(static_cast<char>(order)));
+      continue;
     }
-    if (key != last) {
-      const uint32_t s = SlotOf(key);
-      const int32_t order = table.key[s] == key ? table.order[s] : OrderOf(table, key, colorCount);
-      if (order < 0) return false;
-      last = key;
-      lastOrder = static_cast<uint8_t>(order);
+    for (int k = 0; k < 16; ++k) {
+      if (!OrderOfPixel(rgb + 3 * k, false, table, colorCount, orders + i + k)) return false;
     }
-    orders[i] = lastOrder;
+  }
+#endif
+  for (; i < total; ++i, rgb += 3) {
+    if (!OrderOfPixel(rgb, i + 1 == total, table, colorCount, orders + i)) return false;
   }
   return true;
 }
 
-// The picture's own colours, or false when it has more than colorCount.
-// One pass writes each pixel's order of first meeting; the orders are then
-// mapped to the palette's brightness order.
-bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture* out) {
-  ColorTable table;
-  std::fill(std::begin(table.key), std::end(table.key), ColorTable::kEmpty);
-  const size_t total = static_cast<size_t>(picture.width) * picture.height;
-  uint8_t* indices = out->indices.data();
-  if (!OrdersOfPixels(picture.rgb.data(), total, colorCount, table, indices)) return false;
+void StartTable(ColorTable* table) {
+  std::fill(std::begin(table->key), std::end(table->key), ColorTable::kEmpty);
+  table->count = 0;
+}
+
+// The index image and a black palette for a picture of this size.
+bool StartIndexed(int32_t width, int32_t height, int32_t colorCount, IndexedPicture* out) {
+  out->width = width;
+  out->height = height;
+  out->colorCount = colorCount;
+  out->quantised = false;
+  out->usedColors = 0;
+  out->palette.assign(3 * static_cast<size_t>(colorCount), 0);
+  return PiMakeIndexImage(width, height, &out->indices);
+}
+
+// The orders met become indices into the palette's brightness order.
+void FinishExactly(ColorTable& table, int32_t colorCount, IndexedPicture* out) {
   std::vector<uint32_t> colors;
   for (int32_t k = 0; k < table.count; ++k) colors.push_back(PackedOfKey(table.keys[k]));
   std::sort(colors.begin(), colors.end(),
@@ -94,9 +128,10 @@ bool IndexExactly(const RgbPicture& picture, int32_t colorCount, IndexedPicture*
     out->palette[3 * k + 2] = static_cast<uint8_t>(colors[k]);
     indexOfOrder[OrderOf(table, KeyOf(&out->palette[3 * k]), colorCount)] = static_cast<uint8_t>(k);
   }
+  uint8_t* indices = out->indices.pixels;
+  const size_t total = static_cast<size_t>(out->width) * out->height;
   for (size_t i = 0; i < total; ++i) indices[i] = indexOfOrder[indices[i]];
   out->usedColors = table.count;
-  return true;
 }
 
 struct AttrFree { void operator()(liq_attr* a) const { liq_attr_destroy(a); } };
@@ -148,7 +183,7 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
   std::unique_ptr<liq_result, ResultFree> result(raw);
   if (progress) liq_result_set_progress_callback(result.get(), RemapProgress, progress);
   liq_set_dithering_level(result.get(), dither ? 1.0f : 0.0f);
-  e = liq_write_remapped_image(result.get(), image.get(), out->indices.data(), out->indices.size());
+  e = liq_write_remapped_image(result.get(), image.get(), out->indices.pixels, total);
   if (e != LIQ_OK) return std::string("quantiser: ") + LiqReason(e);
   const liq_palette* palette = liq_get_palette(result.get());
   const int32_t count = static_cast<int32_t>(std::min<unsigned>(palette->count, static_cast<unsigned>(colorCount)));
@@ -157,8 +192,8 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
     out->palette[3 * k + 1] = palette->entries[k].g;
     out->palette[3 * k + 2] = palette->entries[k].b;
   }
-  for (uint8_t v : out->indices) {
-    if (v >= count) return "quantiser: index beyond its palette";
+  if (std::any_of(out->indices.pixels, out->indices.pixels + total, [count](uint8_t v) { return v >= count; })) {
+    return "quantiser: index beyond its palette";
   }
   out->usedColors = count;
   out->quantised = true;
@@ -168,16 +203,83 @@ std::string Quantise(const RgbPicture& picture, int32_t colorCount, bool dither,
 
 std::string IndexPicture(const RgbPicture& picture, int32_t colorCount, bool dither, IndexedPicture* out,
                          ProgressLine* progress) {
-  out->width = picture.width;
-  out->height = picture.height;
-  out->colorCount = colorCount;
-  out->quantised = false;
   try {
-    out->indices.assign(static_cast<size_t>(picture.width) * picture.height, 0);
-    out->palette.assign(3 * static_cast<size_t>(colorCount), 0);
-    if (IndexExactly(picture, colorCount, out)) return "";
-    std::fill(out->palette.begin(), out->palette.end(), 0);
+    if (!StartIndexed(picture.width, picture.height, colorCount, out)) return "no memory for the picture";
+    ColorTable table;
+    StartTable(&table);
+    const size_t total = static_cast<size_t>(picture.width) * picture.height;
+    if (OrdersOfPixels(picture.rgb.data(), total, colorCount, table, out->indices.pixels)) {
+      FinishExactly(table, colorCount, out);
+      return "";
+    }
     return Quantise(picture, colorCount, dither, out, progress);
+  } catch (const std::bad_alloc&) {
+    return "no memory for the picture";
+  }
+}
+
+namespace {
+// ReadIndexedPicture's sink: its bands indexed while the colours last, then
+// kept as full colour.
+struct RowIndexing {
+  int32_t colorCount = 16;
+  IndexedPicture* out = nullptr;
+  RgbPicture* kept = nullptr;
+  ColorTable table;
+  bool exact = true;
+};
+
+std::string StartRows(void* context, int32_t width, int32_t height) {
+  RowIndexing* r = static_cast<RowIndexing*>(context);
+  r->kept->width = width;
+  r->kept->height = height;
+  StartTable(&r->table);
+  return StartIndexed(width, height, r->colorCount, r->out) ? "" : "no memory for the picture";
+}
+
+// The rows before y again as the colours their orders stand for.
+void RebuildRows(const ColorTable& table, const uint8_t* orders, size_t pixels, uint8_t* rgb) {
+  for (size_t i = 0; i < pixels; ++i, rgb += 3) {
+    const uint32_t key = table.keys[orders[i]];
+    rgb[0] = static_cast<uint8_t>(key);
+    rgb[1] = static_cast<uint8_t>(key >> 8);
+    rgb[2] = static_cast<uint8_t>(key >> 16);
+  }
+}
+
+std::string TakeRows(void* context, int32_t y, int32_t rows, const uint8_t* rgb) {
+  RowIndexing* r = static_cast<RowIndexing*>(context);
+  const size_t width = static_cast<size_t>(r->kept->width);
+  const size_t before = width * static_cast<size_t>(y), pixels = width * static_cast<size_t>(rows);
+  if (r->exact) {
+    if (OrdersOfPixels(rgb, pixels, r->colorCount, r->table, r->out->indices.pixels + before)) return "";
+    r->exact = false;
+    r->kept->rgb.resize(3 * width * static_cast<size_t>(r->kept->height));
+    RebuildRows(r->table, r->out->indices.pixels, before, r->kept->rgb.data());
+  }
+  std::copy_n(rgb, 3 * pixels, r->kept->rgb.data() + 3 * before);
+  return "";
+}
+}  // namespace
+
+std::string ReadIndexedPicture(const std::string& path, int32_t colorCount, bool dither, IndexedPicture* out,
+                               RgbPicture* kept, ProgressLine* progress) {
+  RowIndexing indexing;
+  indexing.colorCount = colorCount;
+  indexing.out = out;
+  indexing.kept = kept;
+  RowSink sink;
+  sink.context = &indexing;
+  sink.start = StartRows;
+  sink.take = TakeRows;
+  try {
+    const std::string problem = ReadPictureRows(path, sink, &kept->format);
+    if (!problem.empty()) return problem;
+    if (indexing.exact) {
+      FinishExactly(indexing.table, colorCount, out);
+      return "";
+    }
+    return Quantise(*kept, colorCount, dither, out, progress);
   } catch (const std::bad_alloc&) {
     return "no memory for the picture";
   }

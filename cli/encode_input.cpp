@@ -1,10 +1,12 @@
 #include "cli/encode_input.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "cli/decode_formats.h"
 #include "cli/input_header.h"
@@ -41,8 +43,8 @@ struct InputFormat {
   const char* name;       // as people write it
   PictureFormat loader;   // the library's loader; kUnknown for PNG and PPM
   std::string (*readHeader)(const InputFormat& format, const std::string& path, InputHeader* header);
-  std::string (*readPixels)(const InputFormat& format, const std::string& path, const InputHeader& header,
-                            RgbPicture* out);
+  std::string (*readRows)(const InputFormat& format, const std::string& path, const InputHeader& header,
+                          const RowSink& sink);
 };
 
 // BMP, JPEG and Pi: the header alone first, for refusals and the size.
@@ -63,9 +65,9 @@ std::string LoaderHeader(const InputFormat& format, const std::string& path, Inp
 }
 
 // Then the library's loader into a full-colour screen of the picture's own
-// size, exactly as the DLL would show it.
-std::string LoaderPixels(const InputFormat& format, const std::string& path, const InputHeader& header,
-                         RgbPicture* out) {
+// size, exactly as the DLL would show it, handed over band by band.
+std::string LoaderRows(const InputFormat& format, const std::string& path, const InputHeader& header,
+                       const RowSink& sink) {
   const int32_t width = static_cast<int32_t>(header.width), height = static_cast<int32_t>(header.height);
   SimScreen screen;
   if (!MakeSimScreen(&screen, width, height, false)) return "no memory for the picture";
@@ -76,42 +78,47 @@ std::string LoaderPixels(const InputFormat& format, const std::string& path, con
     return std::string(format.name) + (outcome.drawn == Drawn::kPart ? ": drawn only in part: " : ": nothing drawn: ") +
            (outcome.cause.empty() ? LoadStatusText(format.loader, load.status) : outcome.cause);
   }
+  std::string problem = sink.start(sink.context, width, height);
+  if (!problem.empty()) return problem;
   const PixelView view = ViewOfSimScreen(&screen);
-  out->rgb.resize(static_cast<size_t>(width) * height * 3);
-  for (int32_t y = 0; y < height; ++y) {
-    const uint8_t* row = RowFromTop(view, y);
-    uint8_t* rgb = out->rgb.data() + static_cast<size_t>(y) * width * 3;
-    for (int32_t x = 0; x < width; ++x, row += 3, rgb += 3) {
-      rgb[0] = row[2];
-      rgb[1] = row[1];
-      rgb[2] = row[0];
+  const int32_t bandRows = RowsInBand(width, height);
+  std::vector<uint8_t> band(static_cast<size_t>(width) * 3 * static_cast<size_t>(bandRows));
+  for (int32_t y = 0; y < height; y += bandRows) {
+    const int32_t rows = std::min(bandRows, height - y);
+    uint8_t* rgb = band.data();
+    for (int32_t r = 0; r < rows; ++r) {
+      const uint8_t* bgr = RowFromTop(view, y + r);
+      for (int32_t x = 0; x < width; ++x, bgr += 3, rgb += 3) {
+        rgb[0] = bgr[2];
+        rgb[1] = bgr[1];
+        rgb[2] = bgr[0];
+      }
     }
+    problem = sink.take(sink.context, y, rows, band.data());
+    if (!problem.empty()) return problem;
   }
-  out->width = width;
-  out->height = height;
-  out->format = format.name;
   return "";
 }
 
 std::string PngHeader(const InputFormat&, const std::string& path, InputHeader* header) {
   return ReadPngHeader(path, header);
 }
-std::string PngPixels(const InputFormat&, const std::string& path, const InputHeader& header, RgbPicture* out) {
-  return ReadPngPixels(path, header, out);
+std::string PngRows(const InputFormat&, const std::string& path, const InputHeader& header, const RowSink& sink) {
+  return ReadPngRows(path, header, sink);
 }
 std::string PpmHeader(const InputFormat&, const std::string& path, InputHeader* header) {
   return ReadPpmHeader(path, header);
 }
-std::string PpmPixels(const InputFormat&, const std::string& path, const InputHeader& header, RgbPicture* out) {
-  return ReadPpmPixels(path, header, out);
+std::string PpmRows(const InputFormat&, const std::string& path, const InputHeader& header, const RowSink& sink) {
+  return ReadPpmRows(path, header, sink);
 }
 
-const InputFormat kPng = {"PNG", PictureFormat::kUnknown, PngHeader, PngPixels};
-const InputFormat kPpm = {"PPM", PictureFormat::kUnknown, PpmHeader, PpmPixels};
+const InputFormat kPng = {"PNG", PictureFormat::kUnknown, PngHeader, PngRows};
+const InputFormat kPpm = {"PPM", PictureFormat::kUnknown, PpmHeader, PpmRows};
 const InputFormat kLoaders[] = {
-    {"BMP", PictureFormat::kBmp, LoaderHeader, LoaderPixels},
-    {"JPEG", PictureFormat::kJpeg, LoaderHeader, LoaderPixels},
-    {"Pi", PictureFormat::kPi, LoaderHeader, LoaderPixels},
+    {"BMP", PictureFormat::kBmp, LoaderHeader, LoaderRows},
+    {"JPEG", PictureFormat::kJpeg, LoaderHeader, LoaderRows},
+    {"Pi", PictureFormat::kPi, LoaderHeader, LoaderRows},
 };
 
 // The format the file's first bytes name, or null.
@@ -141,23 +148,32 @@ const InputFormat* FormatOf(const std::string& path, std::string* problem) {
 }
 }  // namespace
 
-std::string ReadRgbPicture(const std::string& path, RgbPicture* picture) {
+std::string ReadPictureRows(const std::string& path, const RowSink& sink, std::string* format) {
   std::string problem;
-  const InputFormat* format = FormatOf(path, &problem);
-  if (!format) return problem;
+  const InputFormat* input = FormatOf(path, &problem);
+  if (!input) return problem;
   InputHeader header;
   try {
-    problem = format->readHeader(*format, path, &header);
+    problem = input->readHeader(*input, path, &header);
     if (problem.empty()) problem = PiSizeRefusal(header.width, header.height);
-    if (problem.empty()) problem = DataRefusal(format->name, header);
+    if (problem.empty()) problem = DataRefusal(input->name, header);
     if (!problem.empty()) return problem;
-    return format->readPixels(*format, path, header, picture);
+    problem = input->readRows(*input, path, header, sink);
+    if (problem.empty()) *format = input->name;
+    return problem;
   } catch (const std::bad_alloc&) {
-    picture->rgb.clear();
-    picture->rgb.shrink_to_fit();
     return "not enough memory for a picture of " + std::to_string(header.width) + " x " +
            std::to_string(header.height) + " pixels";
   }
+}
+
+std::string ReadRgbPicture(const std::string& path, RgbPicture* picture) {
+  const std::string problem = ReadPictureRows(path, WholePictureSink(picture), &picture->format);
+  if (!problem.empty()) {
+    picture->rgb.clear();
+    picture->rgb.shrink_to_fit();
+  }
+  return problem;
 }
 
 bool IsEncoderInput(const std::string& path) {

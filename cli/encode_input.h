@@ -3,18 +3,16 @@
 // JPEG and Pi through the library's own loaders, all as 8-bit red, green, blue.
 #include <cstdint>
 #include <string>
-#include <vector>
 
-struct RgbPicture {
-  int32_t width = 0;
-  int32_t height = 0;
-  std::vector<uint8_t> rgb;  // rows from the top
-  std::string format;        // "PNG", "PPM", "BMP", "JPEG", "Pi"
-};
+#include "cli/picture_rows.h"
 
-// Reads path; returns an empty string on success, else the reason (with the
+// Reads path's header and then its rows into sink; *format gets the format's
+// name. Returns an empty string on success, else the reason (with the
 // system's own words where the system refused). A size no Pi file holds is
 // refused from the header, before memory is taken for the pixels.
+std::string ReadPictureRows(const std::string& path, const RowSink& sink, std::string* format);
+
+// The whole picture through WholePictureSink.
 std::string ReadRgbPicture(const std::string& path, RgbPicture* picture);
 
 // Whether the file's first bytes name a format ReadRgbPicture reads.

@@ -224,12 +224,13 @@ bool PlanJobs(const Options& o, std::vector<Job>* jobs, std::string* error) {
 // Per channel, of the indexed picture against the input.
 double MeanSquaredError(const RgbPicture& rgb, const IndexedPicture& indexed) {
   double sum = 0;
-  for (size_t i = 0; i < indexed.indices.size(); ++i) {
+  const size_t total = static_cast<size_t>(indexed.width) * static_cast<size_t>(indexed.height);
+  for (size_t i = 0; i < total; ++i) {
     const uint8_t* want = &rgb.rgb[3 * i];
-    const uint8_t* got = &indexed.palette[3 * size_t{indexed.indices[i]}];
+    const uint8_t* got = &indexed.palette[3 * size_t{indexed.indices.pixels[i]}];
     for (int k = 0; k < 3; ++k) sum += (double(want[k]) - got[k]) * (double(want[k]) - got[k]);
   }
-  return indexed.indices.empty() ? 0 : sum / (3.0 * static_cast<double>(indexed.indices.size()));
+  return total == 0 ? 0 : sum / (3.0 * static_cast<double>(total));
 }
 
 // What encoding one input came to: its exit code and its report's sentence.
@@ -279,21 +280,22 @@ JobResult EncodeInput(const Options& o, const Job& job, bool showProgress) {
   InputFile in;
   std::string problem;
   if (!OpenInputFile(job.input, &in, &problem)) return Failed(problem);
-  RgbPicture rgb;
-  std::string error = ReadRgbPicture(in.path, &rgb);
-  CloseInputFile(&in);
-  if (!error.empty()) return Failed(error);
   ProgressLine progress;
-  progress.enabled = showProgress && int64_t{rgb.width} * rgb.height >= kProgressPixels;
+  int64_t width = 0, height = 0;
+  progress.enabled = showProgress && ReadInputSize(in.path, &width, &height) && width * height >= kProgressPixels;
   progress.label = InputName(job.input);
+  // The full-colour picture is kept only where it is quantised.
+  RgbPicture rgb;
   IndexedPicture indexed;
-  error = IndexPicture(rgb, o.colors, o.dither, &indexed, &progress);
+  std::string error = ReadIndexedPicture(in.path, o.colors, o.dither, &indexed, &rgb, &progress);
+  CloseInputFile(&in);
   if (!error.empty()) {
     ClearProgress(&progress);
     return Failed(error);
   }
   PiEncodeRequest request;
-  request.indices = indexed.indices.data();
+  request.image = &indexed.indices;
+  request.indices = indexed.indices.pixels;
   request.width = indexed.width;
   request.height = indexed.height;
   request.colorCount = indexed.colorCount;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -65,9 +66,21 @@ bool ReadInfoWithTransforms(PngReader* reader, FILE* file) {
   return true;
 }
 
+// An interlaced picture's passes all need the whole picture.
 bool ReadAllRows(PngReader* reader, png_bytepp rows) {
   if (setjmp(reader->failure.landing)) return false;
   png_read_image(reader->png, rows);
+  return true;
+}
+
+bool ReadSomeRows(PngReader* reader, png_bytepp rows, png_uint_32 count) {
+  if (setjmp(reader->failure.landing)) return false;
+  png_read_rows(reader->png, rows, nullptr, count);
+  return true;
+}
+
+bool ReadEnd(PngReader* reader) {
+  if (setjmp(reader->failure.landing)) return false;
   png_read_end(reader->png, nullptr);
   return true;
 }
@@ -122,7 +135,7 @@ std::string ReadPngHeader(const std::string& path, InputHeader* header) {
   return "";
 }
 
-std::string ReadPngPixels(const std::string& path, const InputHeader& header, RgbPicture* out) {
+std::string ReadPngRows(const std::string& path, const InputHeader& header, const RowSink& sink) {
   File file(std::fopen(path.c_str(), "rb"));
   if (!file) return std::string("cannot open: ") + std::strerror(errno);
   PngReader reader;
@@ -136,16 +149,28 @@ std::string ReadPngPixels(const std::string& path, const InputHeader& header, Rg
     return "PNG: libpng gave rows of " + std::to_string(rowBytes) + " bytes for " + std::to_string(width) +
            " pixels of " + std::to_string(channels) + " samples";
   }
-  // The rows are read where the picture will stay; alpha is composed there.
-  out->rgb.resize(rowBytes * static_cast<size_t>(height));
-  std::vector<png_bytep> rows(static_cast<size_t>(height));
-  for (size_t y = 0; y < rows.size(); ++y) rows[y] = out->rgb.data() + y * rowBytes;
-  if (!ReadAllRows(&reader, rows.data())) return Failure("PNG data unreadable", file.get(), reader.failure);
-  const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (channels == 4) ComposeOntoBlack(out->rgb.data(), pixels);
-  out->rgb.resize(3 * pixels);
-  out->width = static_cast<int32_t>(width);
-  out->height = static_cast<int32_t>(height);
-  out->format = "PNG";
+  std::string problem = sink.start(sink.context, static_cast<int32_t>(width), static_cast<int32_t>(height));
+  if (!problem.empty()) return problem;
+  const bool interlaced = png_get_interlace_type(reader.png, reader.info) != PNG_INTERLACE_NONE;
+  const int32_t sinkRows = RowsInBand(width, height);
+  const int32_t readRows = interlaced ? static_cast<int32_t>(height) : sinkRows;
+  std::vector<uint8_t> band(rowBytes * static_cast<size_t>(readRows));
+  std::vector<png_bytep> rows(static_cast<size_t>(readRows));
+  for (size_t r = 0; r < rows.size(); ++r) rows[r] = band.data() + r * rowBytes;
+  if (interlaced && !ReadAllRows(&reader, rows.data())) return Failure("PNG data unreadable", file.get(), reader.failure);
+  const size_t packedRow = static_cast<size_t>(width) * 3;
+  for (int32_t y = 0; y < height; y += readRows) {
+    const int32_t count = std::min(readRows, static_cast<int32_t>(height) - y);
+    if (!interlaced && !ReadSomeRows(&reader, rows.data(), static_cast<png_uint_32>(count))) {
+      return Failure("PNG data unreadable", file.get(), reader.failure);
+    }
+    if (channels == 4) ComposeOntoBlack(band.data(), static_cast<size_t>(width) * static_cast<size_t>(count));
+    // An interlaced picture, read whole, still goes to the sink band by band.
+    for (int32_t r = 0; r < count; r += sinkRows) {
+      problem = sink.take(sink.context, y + r, std::min(sinkRows, count - r), band.data() + packedRow * static_cast<size_t>(r));
+      if (!problem.empty()) return problem;
+    }
+  }
+  if (!ReadEnd(&reader)) return Failure("PNG data unreadable", file.get(), reader.failure);
   return "";
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/encode_input.h"
+#include "cli/picture_rows.h"
 #include "cli/input_header.h"
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -13,9 +13,10 @@ constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n
 // the reason the header is unusable.
 std::string ReadPngHeader(const std::string& path, InputHeader* header);
 
-// The whole picture, whose header ReadPngHeader has given. 16-bit samples
-// are scaled to 8 bits, v -> (v x 255 + 32767) / 65535, with no gamma
+// The picture whose header ReadPngHeader has given, into sink band by band
+// (an interlaced one is read whole first: its passes need it). 16-bit
+// samples are scaled to 8 bits, v -> (v x 255 + 32767) / 65535, with no gamma
 // change; palette and grey pictures are expanded, tRNS becomes alpha, and
 // alpha is composed onto black in the file's own encoding:
 // c -> (c x a + 127) / 255.
-std::string ReadPngPixels(const std::string& path, const InputHeader& header, RgbPicture* out);
+std::string ReadPngRows(const std::string& path, const InputHeader& header, const RowSink& sink);

@@ -89,36 +89,37 @@ std::string ReadPpmHeader(const std::string& path, InputHeader* header) {
   return "";
 }
 
-std::string ReadPpmPixels(const std::string& path, const InputHeader& header, RgbPicture* out) {
+std::string ReadPpmRows(const std::string& path, const InputHeader& header, const RowSink& sink) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) return SystemReason("cannot open");
   PpmHeader h;
   std::string problem = ParseHeader(f.get(), &h);
   if (!problem.empty()) return problem;
   if (h.width != header.width || h.height != header.height) return "PPM: the file changed while it was read";
+  const int32_t width = static_cast<int32_t>(h.width), height = static_cast<int32_t>(h.height);
+  problem = sink.start(sink.context, width, height);
+  if (!problem.empty()) return problem;
   const bool twoBytes = h.maxval > 255;
-  const size_t rowSamples = static_cast<size_t>(h.width) * 3;
+  const size_t rowSamples = static_cast<size_t>(width) * 3;
   const size_t rowBytes = rowSamples * (twoBytes ? 2 : 1);
-  out->rgb.resize(rowSamples * static_cast<size_t>(h.height));
   // At the usual maximum of 255 the samples are the picture's bytes already,
-  // read straight into it; others pass through a block of 4 MB or a row.
+  // handed over as read; others are scaled into a band of their own.
   const bool asStored = h.maxval == 255;
-  const int64_t blockRows = std::max<int64_t>(1, static_cast<int64_t>((size_t{4} << 20) / rowBytes));
-  std::vector<uint8_t> raw(asStored ? 0 : rowBytes * static_cast<size_t>(std::min(blockRows, h.height)));
+  const int32_t bandRows = RowsInBand(width, height);
+  std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(bandRows));
+  std::vector<uint8_t> band(asStored ? 0 : rowSamples * static_cast<size_t>(bandRows));
   const std::vector<uint8_t> table = asStored ? std::vector<uint8_t>() : ScaleTable(h.maxval);
-  for (int64_t y = 0; y < h.height; y += blockRows) {
-    const size_t rows = static_cast<size_t>(std::min(blockRows, h.height - y));
-    uint8_t* picture = out->rgb.data() + static_cast<size_t>(y) * rowSamples;
-    uint8_t* into = asStored ? picture : raw.data();
-    if (std::fread(into, 1, rows * rowBytes, f.get()) != rows * rowBytes) {
+  for (int32_t y = 0; y < height; y += bandRows) {
+    const int32_t rows = std::min(bandRows, height - y);
+    const size_t bytes = static_cast<size_t>(rows) * rowBytes;
+    if (std::fread(raw.data(), 1, bytes, f.get()) != bytes) {
       return std::ferror(f.get()) ? SystemReason("read failed") : "PPM data shorter than its header says";
     }
-    if (!asStored && !ScaleSamples(raw.data(), rows * rowSamples, twoBytes, table, picture)) {
+    if (!asStored && !ScaleSamples(raw.data(), static_cast<size_t>(rows) * rowSamples, twoBytes, table, band.data())) {
       return "PPM sample above the maximum value";
     }
+    problem = sink.take(sink.context, y, rows, asStored ? raw.data() : band.data());
+    if (!problem.empty()) return problem;
   }
-  out->width = static_cast<int32_t>(h.width);
-  out->height = static_cast<int32_t>(h.height);
-  out->format = "PPM";
   return "";
 }

@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As the tool: a file too short for its claim is refused before the pixels.
   if (header.fileBytes < header.leastFileBytes) return 0;
   RgbPicture picture;
-  problem = png ? ReadPngPixels(ScratchPath(), header, &picture) : ReadPpmPixels(ScratchPath(), header, &picture);
+  const RowSink sink = WholePictureSink(&picture);
+  problem = png ? ReadPngRows(ScratchPath(), header, sink) : ReadPpmRows(ScratchPath(), header, sink);
   if (problem.empty() && (picture.width != header.width || picture.height != header.height ||
                           picture.rgb.size() != static_cast<size_t>(header.width * header.height * 3))) {
     __builtin_trap();  // a picture read whole must be the size its header gave
