@@ -40,6 +40,9 @@ bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image);
 
 struct PiEncodeRequest {
   const uint8_t* indices = nullptr;  // width x height, rows from the top
+  // Instead of indices: the picture in an index image, encoded in place.
+  // Its room is overwritten; its pixels are not.
+  PiIndexImage* image = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t colorCount = 16;           // 16 or 256
