@@ -4,6 +4,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -115,6 +118,30 @@ bool StartIndexed(int32_t width, int32_t height, int32_t colorCount, IndexedPict
   return PiMakeIndexImage(width, height, &out->indices);
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Up to sixteen values, sixteen bytes at a time through one shuffle.
+__attribute__((target("ssse3"))) size_t MapSixteenAtATime(const uint8_t* table, uint8_t* values, size_t count) {
+  const __m128i lookup = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i* at = reinterpret_cast<__m128i*>(values + i);
+    _mm_storeu_si128(at, _mm_shuffle_epi8(lookup, _mm_loadu_si128(at)));
+  }
+  return i;
+}
+#endif
+
+// values[i] = table[values[i]], where every value is below `used`.
+void MapThrough(const uint8_t* table, int32_t used, uint8_t* values, size_t count) {
+  size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (used <= 16 && __builtin_cpu_supports("ssse3")) i = MapSixteenAtATime(table, values, count);
+#else
+  (void)used;
+#endif
+  for (; i < count; ++i) values[i] = table[values[i]];
+}
+
 // The orders met become indices into the palette's brightness order.
 void FinishExactly(ColorTable& table, int32_t colorCount, IndexedPicture* out) {
   std::vector<uint32_t> colors;
@@ -128,9 +155,8 @@ void FinishExactly(ColorTable& table, int32_t colorCount, IndexedPicture* out) {
     out->palette[3 * k + 2] = static_cast<uint8_t>(colors[k]);
     indexOfOrder[OrderOf(table, KeyOf(&out->palette[3 * k]), colorCount)] = static_cast<uint8_t>(k);
   }
-  uint8_t* indices = out->indices.pixels;
   const size_t total = static_cast<size_t>(out->width) * out->height;
-  for (size_t i = 0; i < total; ++i) indices[i] = indexOfOrder[indices[i]];
+  MapThrough(indexOfOrder, table.count, out->indices.pixels, total);
   out->usedColors = table.count;
 }
 
