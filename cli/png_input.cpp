@@ -53,6 +53,11 @@ bool ReadInfoWithTransforms(PngReader* reader, FILE* file) {
   png_structp png = reader->png;
   png_infop info = reader->info;
   png_init_io(png, file);
+#ifdef PNG_IGNORE_ADLER32
+  // Every chunk's CRC already guards the compressed rows; the stream's own
+  // Adler-32 over the 50 MB they inflate to costs a tenth of the read.
+  png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   png_read_info(png, info);
   const int colorType = png_get_color_type(png, info);
   const int bitDepth = png_get_bit_depth(png, info);

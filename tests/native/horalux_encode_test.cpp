@@ -234,6 +234,8 @@ TEST_F(EncodeTool, SeveralInputsGoIntoAFolder) {
   EXPECT_EQ(TemporaryFiles(Path("out")), 0);
 }
 
+constexpr uint8_t kIdat[] = {'I', 'D', 'A', 'T'};
+
 struct BadCase {
   const char* name;
   std::string args;      // $ stands for the scratch folder
@@ -253,6 +255,14 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
   std::vector<uint8_t> cutPng = PngOf(FewColours(40, 30, 5));
   cutPng.resize(cutPng.size() - 20);  // inside the image data
   Write("cut.png", cutPng);
+  // One bit of the stream's last byte (its Adler-32) changed: the chunk's
+  // CRC no longer holds.
+  std::vector<uint8_t> damagedPng = PngOf(FewColours(40, 30, 5));
+  const auto idat = std::search(damagedPng.begin(), damagedPng.end(), std::begin(kIdat), std::end(kIdat));
+  ASSERT_NE(idat, damagedPng.end());
+  const size_t idatBytes = size_t{idat[-4]} << 24 | size_t{idat[-3]} << 16 | size_t{idat[-2]} << 8 | idat[-1];
+  idat[static_cast<ptrdiff_t>(3 + idatBytes)] ^= 0x10;
+  Write("damaged.png", damagedPng);
   // A JPEG stored behind other data: this tool reads a stream only from the
   // file's first byte, and says where the stream is.
   const std::vector<uint8_t> jpeg = WriteJpeg(JpegFixture());
@@ -271,6 +281,7 @@ TEST_F(EncodeTool, BadInputIsRefusedWithAReason) {
        "JPEG: the file does not begin with its JPEG stream, which starts at byte 3000 (horalux-decode --offset -1"},
       {"JPEG whose header cannot be read", "$/noframe.jpg -o $/x.pi", 1, "JPEG: the JPEG header cannot be read: "},
       {"cut PNG", "$/cut.png -o $/x.pi", 1, "PNG data unreadable: the file ends early"},
+      {"PNG whose image data was damaged", "$/damaged.png -o $/x.pi", 1, "PNG data unreadable: IDAT: CRC error"},
       {"too narrow", "$/thin.ppm -o $/x.pi", 1, "widths 3 to 8192"},
       {"output over the input", "$/good.ppm --out $/good.ppm", 1, "is the input itself"},
       {"no such folder", "$/good.ppm -o $/no/x.pi", 1, "No such file or directory"},
