@@ -1,6 +1,7 @@
 #include "cli/encode_colors.h"
 
 #include <endian.h>
+#include <sys/mman.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -107,6 +108,21 @@ void StartTable(ColorTable* table) {
   table->count = 0;
 }
 
+// The index image is written once and read by every stage after it; in
+// huge pages, where the kernel gives them on request, its first touch costs
+// a fault each 2 MB instead of each 4 KB.
+void AskForHugePages(uint8_t* bytes, size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: may be refused
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
 // The index image and a black palette for a picture of this size.
 bool StartIndexed(int32_t width, int32_t height, int32_t colorCount, IndexedPicture* out) {
   out->width = width;
@@ -115,7 +131,9 @@ bool StartIndexed(int32_t width, int32_t height, int32_t colorCount, IndexedPict
   out->quantised = false;
   out->usedColors = 0;
   out->palette.assign(3 * static_cast<size_t>(colorCount), 0);
-  return PiMakeIndexImage(width, height, &out->indices);
+  if (!PiMakeIndexImage(width, height, &out->indices)) return false;
+  AskForHugePages(out->indices.pixels, static_cast<size_t>(width) * static_cast<size_t>(height));
+  return true;
 }
 
 #if defined(__x86_64__) || defined(__i386__)
