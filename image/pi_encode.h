@@ -4,6 +4,7 @@
 // Portable; shares its code tables and colour-list rules with the decoder
 // through pi_codes.h.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 // The header's faults are PiCheckHeader's.
 enum : int32_t {
   kPiEncodeOk = 0,
-  kPiEncodeBadSize = kPiHeaderBadSize,        // also no indices for a picture of some pixels
+  kPiEncodeBadSize = kPiHeaderBadSize,        // also no indices for a picture of some pixels, or an
+                                              // image not made by PiMakeIndexImage for this size
   kPiEncodeBadColors = kPiHeaderBadColors,    // also no palette, or an index not below the count
   kPiEncodeBadComment = kPiHeaderBadComment,
   kPiEncodeNoMemory = -4,
@@ -23,8 +25,26 @@ enum class PiParse {
   kGreedy,   // the longest copy at every pair, literals otherwise
 };
 
+// An index image with the room the encoder works in around it: seed rows
+// before the pixels and padding after. A caller that fills it in place
+// spares the encoder a copy of the picture.
+struct PiIndexImage {
+  std::unique_ptr<uint8_t[]> bytes;  // the room and the pixels; not zeroed
+  uint8_t* pixels = nullptr;         // width x height, rows from the top
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Takes memory for a width x height index image. False when the size is
+// outside what a Pi file holds (PiCheckHeader's size rule) or memory is
+// short; image is then left empty.
+bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image);
+
 struct PiEncodeRequest {
   const uint8_t* indices = nullptr;  // width x height, rows from the top
+  // Instead of indices: the picture in an index image, encoded in place.
+  // Its room is overwritten; its pixels are not. width/height must match the image's.
+  PiIndexImage* image = nullptr;
   int32_t width = 0;
   int32_t height = 0;
   int32_t colorCount = 16;           // 16 or 256
