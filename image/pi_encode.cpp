@@ -271,6 +271,13 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
 constexpr int kSources = 6;
 constexpr int kLeftEqualBit = 6;
 
+// Where the sources lie from a pair, in a picture of width w.
+struct Sources {
+  int64_t offsets[kSources];
+};
+
+Sources SourcesOf(int64_t w) { return {{-2, -4, -w, -2 * w, -w + 1, -w - 1}}; }
+
 uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
   uint16_t a, b;
   std::memcpy(&a, v + 2 * i, 2);
@@ -282,13 +289,22 @@ uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
   return static_cast<uint8_t>(mask | static_cast<uint32_t>(v[2 * i - 2] == v[2 * i - 1]) << kLeftEqualBit);
 }
 
-// Fills masks, one a pair.
-void FindMatches(const Picture& p, uint8_t* m) {
-  const int64_t w = p.w;
-  const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  const int64_t whole = p.total / 2;  // pairs with both pixels in the picture
+// The match mask of pair i.
+uint8_t PairMask(const Picture& p, const int64_t* offsets, int64_t i) {
+  if (2 * i + 1 < p.total) return MaskOf(p.v, offsets, i);
+  // The last pair's second pixel lies beyond the end: it always matches.
+  uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, i) << kLeftEqualBit);
+  for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, i, offsets[k]) << k);
+  return mask;
+}
+
+// Fills the masks of pairs first to end (not included), masks[0] first's.
+void FindMatches(const Picture& p, int64_t first, int64_t end, uint8_t* masks) {
+  const Sources sources = SourcesOf(p.w);
+  const int64_t* offsets = sources.offsets;
+  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
   const uint8_t* v = p.v;
-  int64_t i = 0;
+  int64_t i = first;
 #ifdef __SSE2__
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
@@ -303,15 +319,28 @@ void FindMatches(const Picture& p, uint8_t* m) {
     const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i - 2));
     const __m128i leftEqual = _mm_cmpeq_epi16(_mm_and_si128(left, low), _mm_srli_epi16(left, 8));
     mask = _mm_or_si128(mask, _mm_and_si128(leftEqual, _mm_set1_epi16(1 << kLeftEqualBit)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + i), _mm_packus_epi16(mask, mask));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + (i - first)), _mm_packus_epi16(mask, mask));
   }
 #endif
-  for (; i < whole; ++i) m[i] = MaskOf(v, offsets, i);
-  if (whole < p.pairs) {  // the last pair's second pixel lies beyond the end: it always matches
-    uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, whole) << kLeftEqualBit);
-    for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, whole, offsets[k]) << k);
-    m[whole] = mask;
+  for (; i < end; ++i) masks[i - first] = PairMask(p, offsets, i);
+}
+
+// The masks of the greedy parse, found a block at a time as it goes: it
+// skips the pairs inside its copies, and needs no mask for every pair.
+struct MaskWindow {
+  static constexpr int64_t kPairs = 2048;
+  int64_t from = 0, to = 0;
+  uint8_t masks[kPairs];
+};
+
+// Pair i's mask; i never below an earlier call's.
+uint8_t MaskAt(const Picture& p, MaskWindow& window, int64_t i) {
+  if (i >= window.to) {
+    window.from = i;
+    window.to = std::min(p.pairs, i + MaskWindow::kPairs);
+    FindMatches(p, window.from, window.to, window.masks);
   }
+  return window.masks[i - window.from];
 }
 
 // Bit c: a copy with position code c reproduces the pair.
@@ -639,8 +668,7 @@ bool EncodeOptimal(const Picture& p, const uint8_t* masks, int32_t passes, size_
   return true;
 }
 
-void EncodeGreedy(const Picture& p, const uint8_t* masks, std::vector<uint8_t>* out, PiEncodeStats* stats,
-                  const Meter& meter);
+void EncodeGreedy(const Picture& p, std::vector<uint8_t>* out, PiEncodeStats* stats, const Meter& meter);
 
 // The programme's model can misjudge the colour lists; the greedy parse is
 // cheap beside it, so the smaller of the two is kept. *file as for
@@ -653,7 +681,7 @@ void EncodeBest(const Picture& p, const uint8_t* masks, int32_t passes, size_t h
   greedy.assign(file->begin(), file->begin() + static_cast<ptrdiff_t>(header));
   PiEncodeStats greedyStats;
   meter.step = passes;
-  EncodeGreedy(p, masks, &greedy, &greedyStats, meter);
+  EncodeGreedy(p, &greedy, &greedyStats, meter);
   if (!optimal || greedy.size() < file->size()) {
     greedyStats.passes = stats->passes;
     file->swap(greedy);
@@ -677,8 +705,8 @@ int32_t LongestCopy(const Picture& p, int64_t i, uint32_t codes, int64_t* pairs)
 }
 
 // Appends the stream to *out.
-void EncodeGreedy(const Picture& p, const uint8_t* masks, std::vector<uint8_t>* out, PiEncodeStats* stats,
-                  const Meter& meter) {
+void EncodeGreedy(const Picture& p, std::vector<uint8_t>* out, PiEncodeStats* stats, const Meter& meter) {
+  MaskWindow window;
   Emission e;
   StartEmission(p, e, out);
   int64_t i = 0;
@@ -691,7 +719,7 @@ void EncodeGreedy(const Picture& p, const uint8_t* masks, std::vector<uint8_t>* 
       nextTell = i + tellEvery;
     }
     int64_t pairs = 0;
-    const uint32_t allowed = CodeMask(masks[i]) & ~(g >= 0 ? 1u << g : 0u);
+    const uint32_t allowed = CodeMask(MaskAt(p, window, i)) & ~(g >= 0 ? 1u << g : 0u);
     const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
       EmitCopy(e, code, static_cast<uint32_t>(pairs));
@@ -705,7 +733,7 @@ void EncodeGreedy(const Picture& p, const uint8_t* masks, std::vector<uint8_t>* 
     for (;;) {
       EmitLiteralPair(e, p, i);
       if (++i == p.pairs) break;
-      const bool copyNext = CodeMask(masks[i]) != 0;
+      const bool copyNext = CodeMask(MaskAt(p, window, i)) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
       ++e.stats.runBits;
       if (copyNext) break;
@@ -820,14 +848,14 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     meter.context = request.progressContext;
     meter.steps = request.parse == PiParse::kGreedy ? 1 : passes + 1;
     meter.pairs = std::max<int64_t>(p.pairs, 1);
-    std::unique_ptr<uint8_t[]> masks(new uint8_t[static_cast<size_t>(p.pairs)]);
-    FindMatches(p, masks.get());
     AppendHeader(request, *file);
     const size_t header = file->size();
     file->reserve(header + static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
-      EncodeGreedy(p, masks.get(), file, &s, meter);
+      EncodeGreedy(p, file, &s, meter);
     } else {
+      std::unique_ptr<uint8_t[]> masks(new uint8_t[static_cast<size_t>(p.pairs)]);
+      FindMatches(p, 0, p.pairs, masks.get());
       EncodeBest(p, masks.get(), passes, header, file, &s, meter);
     }
     meter.step = meter.steps;
