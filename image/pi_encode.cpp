@@ -327,8 +327,11 @@ void FindMatches(const Picture& p, int64_t first, int64_t end, uint8_t* masks) {
 
 // The masks of the greedy parse, found a block at a time as it goes: it
 // skips the pairs inside its copies, and needs no mask for every pair.
+// Short blocks: on a 4096 x 4096 drawing 64 pairs took 8 ms, 2048 took 14
+// and masks for the whole picture 24; on a dithered photo, which visits
+// nearly every pair, the size made no difference measured.
 struct MaskWindow {
-  static constexpr int64_t kPairs = 2048;
+  static constexpr int64_t kPairs = 64;
   int64_t from = 0, to = 0;
   uint8_t masks[kPairs];
 };
