@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -80,11 +81,22 @@ const char* Tool() {
   return other && *other ? other : HORALUX_ENCODE_TOOL;
 }
 
-// Args: picture (0 drawing, 1 photo).
+// Args: picture (0 drawing, 1 photo), source (0 indices, which the encode
+// copies; 1 an index image encoded in place, as the tool fills one).
 void BM_InProcessEncodeFast(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
+  PiIndexImage image;
   PiEncodeRequest r;
-  r.indices = s.picture.indices.data();
+  if (state.range(1) == 1) {
+    if (!PiMakeIndexImage(s.picture.width, s.picture.height, &image)) {
+      state.SkipWithError("no memory for the index image");
+      return;
+    }
+    std::memcpy(image.pixels, s.picture.indices.data(), s.picture.indices.size());
+    r.image = &image;
+  } else {
+    r.indices = s.picture.indices.data();
+  }
   r.width = s.picture.width;
   r.height = s.picture.height;
   r.colorCount = 16;
@@ -117,7 +129,11 @@ void BM_ToolFast(benchmark::State& state) {
 }
 }  // namespace
 
-BENCHMARK(BM_InProcessEncodeFast)->ArgName("picture")->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InProcessEncodeFast)
+    ->ArgNames({"picture", "in_place"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ToolFast)
     ->ArgNames({"picture", "png"})
     ->ArgsProduct({{0, 1}, {0, 1}})

@@ -1,6 +1,7 @@
 // Arbitrary index images through the encoder, both parses, and back through
-// the loader: the same indices and palette every time. The first bytes pick
-// width, colour count and parse; the rest are the pixels.
+// the loader: the same indices and palette every time, and the same file
+// from an index image encoded in place. The first bytes pick width, colour
+// count and parse; the rest are the pixels.
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.parse = parse;
   std::vector<uint8_t> file;
   if (PiEncode(request, &file) != kPiEncodeOk) __builtin_trap();
+  PiIndexImage image;
+  if (!PiMakeIndexImage(width, height, &image)) __builtin_trap();
+  if (!indices.empty()) std::memcpy(image.pixels, indices.data(), indices.size());
+  request.image = &image;
+  std::vector<uint8_t> inPlace;
+  if (PiEncode(request, &inPlace) != kPiEncodeOk || inPlace != file) __builtin_trap();
   if (!PiWriteFile(ScratchPath(), file)) return 0;
 
   const int32_t rows = height > 0 ? height : 1;

@@ -43,10 +43,13 @@ constexpr uint8_t kNoCode = 0x0F;
 
 const uint8_t kWriter[4] = {'H', 'L', 'U', 'X'};
 
-// The decoder's index image: 4w seed bytes, the pixels, then padding so
-// that word-wise comparisons may read past the end.
+// The decoder's index image as a PiIndexImage holds it: 4w seed bytes, the
+// pixels, then padding so that word-wise comparisons may read past the end.
+size_t SeedBytes(int64_t width) { return static_cast<size_t>(4 * width); }
+constexpr size_t kPaddingBytes = 16;
+
+// An index image with its room filled for the encode.
 struct Picture {
-  std::vector<uint8_t> buffer;
   const uint8_t* v = nullptr;  // pixel 0
   int64_t w = 0, total = 0, pairs = 0;
   int32_t colors = 16;
@@ -268,6 +271,13 @@ void EstimateAllLiteral(const Picture& p, const CostTables& t, std::vector<uint1
 constexpr int kSources = 6;
 constexpr int kLeftEqualBit = 6;
 
+// Where the sources lie from a pair, in a picture of width w.
+struct Sources {
+  int64_t offsets[kSources];
+};
+
+Sources SourcesOf(int64_t w) { return {{-2, -4, -w, -2 * w, -w + 1, -w - 1}}; }
+
 uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
   uint16_t a, b;
   std::memcpy(&a, v + 2 * i, 2);
@@ -279,14 +289,22 @@ uint8_t MaskOf(const uint8_t* v, const int64_t* offsets, int64_t i) {
   return static_cast<uint8_t>(mask | static_cast<uint32_t>(v[2 * i - 2] == v[2 * i - 1]) << kLeftEqualBit);
 }
 
-void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
-  masks.resize(static_cast<size_t>(p.pairs));
-  const int64_t w = p.w;
-  const int64_t offsets[kSources] = {-2, -4, -w, -2 * w, -w + 1, -w - 1};
-  uint8_t* m = masks.data();
-  const int64_t whole = p.total / 2;  // pairs with both pixels in the picture
+// The match mask of pair i.
+uint8_t PairMask(const Picture& p, const int64_t* offsets, int64_t i) {
+  if (2 * i + 1 < p.total) return MaskOf(p.v, offsets, i);
+  // The last pair's second pixel lies beyond the end: it always matches.
+  uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, i) << kLeftEqualBit);
+  for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, i, offsets[k]) << k);
+  return mask;
+}
+
+// Fills the masks of pairs first to end (not included), masks[0] first's.
+void FindMatches(const Picture& p, int64_t first, int64_t end, uint8_t* masks) {
+  const Sources sources = SourcesOf(p.w);
+  const int64_t* offsets = sources.offsets;
+  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
   const uint8_t* v = p.v;
-  int64_t i = 0;
+  int64_t i = first;
 #ifdef __SSE2__
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
@@ -301,15 +319,31 @@ void FindMatches(const Picture& p, std::vector<uint8_t>& masks) {
     const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * i - 2));
     const __m128i leftEqual = _mm_cmpeq_epi16(_mm_and_si128(left, low), _mm_srli_epi16(left, 8));
     mask = _mm_or_si128(mask, _mm_and_si128(leftEqual, _mm_set1_epi16(1 << kLeftEqualBit)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(m + i), _mm_packus_epi16(mask, mask));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(masks + (i - first)), _mm_packus_epi16(mask, mask));
   }
 #endif
-  for (; i < whole; ++i) m[i] = MaskOf(v, offsets, i);
-  if (whole < p.pairs) {  // the last pair's second pixel lies beyond the end: it always matches
-    uint8_t mask = static_cast<uint8_t>(LeftPixelsEqual(p, whole) << kLeftEqualBit);
-    for (int k = 0; k < kSources; ++k) mask = static_cast<uint8_t>(mask | PairMatches(p, whole, offsets[k]) << k);
-    m[whole] = mask;
+  for (; i < end; ++i) masks[i - first] = PairMask(p, offsets, i);
+}
+
+// The masks of the greedy parse, found a block at a time as it goes: it
+// skips the pairs inside its copies, and needs no mask for every pair.
+// Short blocks: on a 4096 x 4096 drawing 64 pairs took 8 ms, 2048 took 14
+// and masks for the whole picture 24; on a dithered photo, which visits
+// nearly every pair, the size made no difference measured.
+struct MaskWindow {
+  static constexpr int64_t kPairs = 64;
+  int64_t from = 0, to = 0;
+  uint8_t masks[kPairs];
+};
+
+// Pair i's mask; i never below an earlier call's.
+uint8_t MaskAt(const Picture& p, MaskWindow& window, int64_t i) {
+  if (i >= window.to) {
+    window.from = i;
+    window.to = std::min(p.pairs, i + MaskWindow::kPairs);
+    FindMatches(p, window.from, window.to, window.masks);
   }
+  return window.masks[i - window.from];
 }
 
 // Bit c: a copy with position code c reproduces the pair.
@@ -374,11 +408,10 @@ void Tell(const Meter& m, int64_t pairsDone) {
   m.report(m.context, (m.step + static_cast<double>(pairsDone) / static_cast<double>(m.pairs)) / m.steps);
 }
 
-void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
-               const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d) {
+void FindNodes(const Picture& p, const std::vector<uint16_t>& lit, const uint8_t* m, int64_t s0, int64_t s1,
+               Programme& d) {
   d.at.clear();
   d.literal.clear();
-  const uint8_t* m = masks.data();
   uint32_t sum = 0;
   const uint16_t* l = lit.data();
   for (int64_t i = s0; i < s1; ++i) {
@@ -406,7 +439,7 @@ void FindNodes(const Picture& p, const std::vector<uint16_t>& lit,
 }
 
 void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint16_t>& lit,
-                  const std::vector<uint8_t>& masks, int64_t s0, int64_t s1, Programme& d, const Meter& meter) {
+                  const uint8_t* masks, int64_t s0, int64_t s1, Programme& d, const Meter& meter) {
   FindNodes(p, lit, masks, s0, s1, d);
   const size_t nodes = d.at.size() - 1;
   d.node.assign(nodes + 1, Node{0, 0, 0, kNoCode | kNoCode << 4, 0});
@@ -424,7 +457,7 @@ void SolveSegment(const Picture& p, const CostTables& t, const std::vector<uint1
   for (size_t j = nodes; j-- > 0;) {
     const uint32_t x = at[j];
     if ((j & 0xFFFF) == 0) Tell(meter, s1 - x);  // solved backwards from the segment's end
-    const uint8_t mask = masks[static_cast<size_t>(s0 + x)];
+    const uint8_t mask = masks[s0 + x];
     for (int k = 0; k < kSources; ++k) {
       if (!(mask >> k & 1)) {
         end[k] = 0;
@@ -595,7 +628,9 @@ void StartEmission(const Picture& p, Emission& e, std::vector<uint8_t>* out) {
   e.stats.colorBits = e.bits.count;
 }
 
-bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+// *file holds the header (its first header bytes); every pass writes after
+// a copy of them, and the smallest file is kept in *file.
+bool EncodeOptimal(const Picture& p, const uint8_t* masks, int32_t passes, size_t header, std::vector<uint8_t>* file,
                    PiEncodeStats* stats, Meter& meter) {
   CostTables t;
   FillCosts(t, p.colors);
@@ -603,11 +638,11 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   EstimateAllLiteral(p, t, lit);
   Programme d;
   std::vector<uint8_t> out;
-  out.reserve(data->capacity());
+  out.reserve(file->capacity());
   for (int32_t pass = 0; pass < passes; ++pass) {
     meter.step = pass;
     Emission e;
-    out.clear();
+    out.assign(file->begin(), file->begin() + static_cast<ptrdiff_t>(header));
     StartEmission(p, e, &out);
     uint64_t estimate = e.bits.count;
     ParseState g;
@@ -626,8 +661,8 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
     FlushBits(e.bits);
     e.stats.dataBits = e.bits.count;
     e.stats.estimatedBits = estimate;
-    if (pass == 0 || out.size() < data->size()) {
-      data->swap(out);
+    if (pass == 0 || out.size() < file->size()) {
+      file->swap(out);
       *stats = e.stats;
     }
     stats->passes = pass + 1;
@@ -636,22 +671,23 @@ bool EncodeOptimal(const Picture& p, const std::vector<uint8_t>& masks, int32_t 
   return true;
 }
 
-void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
-                  PiEncodeStats* stats, const Meter& meter);
+void EncodeGreedy(const Picture& p, std::vector<uint8_t>* out, PiEncodeStats* stats, const Meter& meter);
 
 // The programme's model can misjudge the colour lists; the greedy parse is
-// cheap beside it, so the smaller of the two is kept.
-void EncodeBest(const Picture& p, const std::vector<uint8_t>& masks, int32_t passes, std::vector<uint8_t>* data,
+// cheap beside it, so the smaller of the two is kept. *file as for
+// EncodeOptimal.
+void EncodeBest(const Picture& p, const uint8_t* masks, int32_t passes, size_t header, std::vector<uint8_t>* file,
                 PiEncodeStats* stats, Meter& meter) {
-  const bool optimal = EncodeOptimal(p, masks, passes, data, stats, meter);
+  const bool optimal = EncodeOptimal(p, masks, passes, header, file, stats, meter);
   std::vector<uint8_t> greedy;
-  greedy.reserve(data->size() + 64);
+  greedy.reserve(file->size() + 64);
+  greedy.assign(file->begin(), file->begin() + static_cast<ptrdiff_t>(header));
   PiEncodeStats greedyStats;
   meter.step = passes;
-  EncodeGreedy(p, masks, &greedy, &greedyStats, meter);
-  if (!optimal || greedy.size() < data->size()) {
+  EncodeGreedy(p, &greedy, &greedyStats, meter);
+  if (!optimal || greedy.size() < file->size()) {
     greedyStats.passes = stats->passes;
-    data->swap(greedy);
+    file->swap(greedy);
     *stats = greedyStats;
   }
 }
@@ -671,10 +707,11 @@ int32_t LongestCopy(const Picture& p, int64_t i, uint32_t codes, int64_t* pairs)
   return best;
 }
 
-void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vector<uint8_t>* data,
-                  PiEncodeStats* stats, const Meter& meter) {
+// Appends the stream to *out.
+void EncodeGreedy(const Picture& p, std::vector<uint8_t>* out, PiEncodeStats* stats, const Meter& meter) {
+  MaskWindow window;
   Emission e;
-  StartEmission(p, e, data);
+  StartEmission(p, e, out);
   int64_t i = 0;
   int32_t g = kPiNoPosition;
   const int64_t tellEvery = p.pairs / 256 + 1;
@@ -685,7 +722,7 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
       nextTell = i + tellEvery;
     }
     int64_t pairs = 0;
-    const uint32_t allowed = CodeMask(masks[static_cast<size_t>(i)]) & ~(g >= 0 ? 1u << g : 0u);
+    const uint32_t allowed = CodeMask(MaskAt(p, window, i)) & ~(g >= 0 ? 1u << g : 0u);
     const int32_t code = allowed ? LongestCopy(p, i, allowed, &pairs) : kPiNoPosition;
     if (pairs > 0) {
       EmitCopy(e, code, static_cast<uint32_t>(pairs));
@@ -699,7 +736,7 @@ void EncodeGreedy(const Picture& p, const std::vector<uint8_t>& masks, std::vect
     for (;;) {
       EmitLiteralPair(e, p, i);
       if (++i == p.pairs) break;
-      const bool copyNext = CodeMask(masks[static_cast<size_t>(i)]) != 0;
+      const bool copyNext = CodeMask(MaskAt(p, window, i)) != 0;
       Put(e.bits, copyNext ? 0 : 1, 1);
       ++e.stats.runBits;
       if (copyNext) break;
@@ -716,38 +753,49 @@ void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));
 }
 
+// Whether image is one PiMakeIndexImage made for a width x height picture.
+bool ImageFits(const PiIndexImage& image, int32_t width, int32_t height) {
+  return image.bytes && image.width == width && image.height == height &&
+         image.pixels == image.bytes.get() + SeedBytes(width);
+}
+
 int32_t CheckRequest(const PiEncodeRequest& r) {
   const int32_t header = PiCheckHeader(r.width, r.height, r.colorCount, r.comment);
   if (header != kPiHeaderFits) return header;
   const size_t total = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
-  if (total > 0 && !r.indices) return kPiEncodeBadSize;
+  const uint8_t* indices = r.image ? r.image->pixels : r.indices;
+  if (r.image ? !ImageFits(*r.image, r.width, r.height) : total > 0 && !indices) return kPiEncodeBadSize;
   if (!r.palette) return kPiEncodeBadColors;
   if (r.colorCount == 16) {
     uint64_t any = 0;  // the bits of every index together, eight at a time
     size_t i = 0;
     for (; i + 8 <= total; i += 8) {
       uint64_t word;
-      std::memcpy(&word, r.indices + i, 8);
+      std::memcpy(&word, indices + i, 8);
       any |= word;
     }
-    for (; i < total; ++i) any |= r.indices[i];
+    for (; i < total; ++i) any |= indices[i];
     if (any & 0xF0F0F0F0F0F0F0F0u) return kPiEncodeBadColors;
   }
   return kPiEncodeOk;
 }
 
-void MakePicture(const PiEncodeRequest& r, Picture& p) {
-  p.w = r.width;
-  p.total = int64_t{r.width} * r.height;
+// Fills the room around the image's pixels as the decoder fills its seed
+// area, and the padding, which comparisons read.
+Picture PrepareRoom(PiIndexImage& image, int32_t colorCount) {
+  Picture p;
+  p.w = image.width;
+  p.total = int64_t{image.width} * image.height;
   p.pairs = (p.total + 1) / 2;
-  p.colors = r.colorCount;
-  p.seedA = p.total > 0 ? r.indices[0] : 0;
-  p.seedB = p.total > 1 ? r.indices[1] : p.seedA;
-  const size_t seed = static_cast<size_t>(4 * p.w);
-  p.buffer.assign(seed + static_cast<size_t>(p.total) + 16, 0);
-  for (size_t k = 1; k <= seed; ++k) p.buffer[seed - k] = k % 2 == 0 ? p.seedA : p.seedB;
-  if (p.total > 0) std::memcpy(p.buffer.data() + seed, r.indices, static_cast<size_t>(p.total));
-  p.v = p.buffer.data() + seed;
+  p.colors = colorCount;
+  uint8_t* v = image.pixels;
+  p.seedA = p.total > 0 ? v[0] : 0;
+  p.seedB = p.total > 1 ? v[1] : p.seedA;
+  const size_t seed = SeedBytes(p.w);
+  for (size_t k = 1; k <= seed; ++k) v[-static_cast<ptrdiff_t>(k)] = k % 2 == 0 ? p.seedA : p.seedB;
+  std::memset(v + p.total, 0, kPaddingBytes);
+  p.v = v;
+  return p;
 }
 
 void AppendHeader(const PiEncodeRequest& r, std::vector<uint8_t>& out) {
@@ -770,8 +818,8 @@ void AppendHeader(const PiEncodeRequest& r, std::vector<uint8_t>& out) {
 bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image) {
   *image = PiIndexImage{};
   if (!PiSizeFits(width, height)) return false;
-  const size_t seed = static_cast<size_t>(4 * width);
-  image->bytes.reset(new (std::nothrow) uint8_t[seed + static_cast<size_t>(width) * height + 16]);
+  const size_t seed = SeedBytes(width);
+  image->bytes.reset(new (std::nothrow) uint8_t[seed + static_cast<size_t>(width) * height + kPaddingBytes]);
   if (!image->bytes) return false;
   image->pixels = image->bytes.get() + seed;
   image->width = width;
@@ -786,28 +834,35 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
   PiEncodeStats ignored;
   PiEncodeStats& s = stats ? *stats : ignored;
   s = PiEncodeStats{};
+  // Indices are copied into an image of the encoder's own.
+  PiIndexImage copy;
+  PiIndexImage* image = request.image;
+  if (!image) {
+    if (!PiMakeIndexImage(request.width, request.height, &copy)) return kPiEncodeNoMemory;
+    const size_t total = static_cast<size_t>(request.width) * static_cast<size_t>(request.height);
+    if (total > 0) std::memcpy(copy.pixels, request.indices, total);
+    image = &copy;
+  }
+  const Picture p = PrepareRoom(*image, request.colorCount);
   try {
-    Picture p;
-    MakePicture(request, p);
-    std::vector<uint8_t> masks;
-    FindMatches(p, masks);
-    std::vector<uint8_t> data;
-    data.reserve(static_cast<size_t>(p.pairs / 2) + 64);
     const int32_t passes = std::clamp(request.passes, 1, kMaxParsePasses);
     Meter meter;
     meter.report = request.progress;
     meter.context = request.progressContext;
     meter.steps = request.parse == PiParse::kGreedy ? 1 : passes + 1;
     meter.pairs = std::max<int64_t>(p.pairs, 1);
+    AppendHeader(request, *file);
+    const size_t header = file->size();
+    file->reserve(header + static_cast<size_t>(p.pairs / 2) + 64);
     if (request.parse == PiParse::kGreedy) {
-      EncodeGreedy(p, masks, &data, &s, meter);
+      EncodeGreedy(p, file, &s, meter);
     } else {
-      EncodeBest(p, masks, passes, &data, &s, meter);
+      std::unique_ptr<uint8_t[]> masks(new uint8_t[static_cast<size_t>(p.pairs)]);
+      FindMatches(p, 0, p.pairs, masks.get());
+      EncodeBest(p, masks.get(), passes, header, file, &s, meter);
     }
     meter.step = meter.steps;
     Tell(meter, 0);
-    AppendHeader(request, *file);
-    file->insert(file->end(), data.begin(), data.end());
     file->push_back(0);  // the decoder never uses the file's last byte
     if (file->size() < kPiShortestFile) file->resize(kPiShortestFile, 0);
   } catch (const std::bad_alloc&) {

@@ -13,7 +13,8 @@
 // The header's faults are PiCheckHeader's.
 enum : int32_t {
   kPiEncodeOk = 0,
-  kPiEncodeBadSize = kPiHeaderBadSize,        // also no indices for a picture of some pixels
+  kPiEncodeBadSize = kPiHeaderBadSize,        // also no indices for a picture of some pixels, or an
+                                              // image not made by PiMakeIndexImage for this size
   kPiEncodeBadColors = kPiHeaderBadColors,    // also no palette, or an index not below the count
   kPiEncodeBadComment = kPiHeaderBadComment,
   kPiEncodeNoMemory = -4,
@@ -35,13 +36,14 @@ struct PiIndexImage {
 };
 
 // Takes memory for a width x height index image. False when the size is
-// outside what a Pi file holds or memory is short; image is then left empty.
+// outside what a Pi file holds (PiCheckHeader's size rule) or memory is
+// short; image is then left empty.
 bool PiMakeIndexImage(int32_t width, int32_t height, PiIndexImage* image);
 
 struct PiEncodeRequest {
   const uint8_t* indices = nullptr;  // width x height, rows from the top
   // Instead of indices: the picture in an index image, encoded in place.
-  // Its room is overwritten; its pixels are not.
+  // Its room is overwritten; its pixels are not. width/height must match the image's.
   PiIndexImage* image = nullptr;
   int32_t width = 0;
   int32_t height = 0;

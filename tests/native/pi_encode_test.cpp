@@ -303,3 +303,122 @@ TEST(PiEncode, PicturesLargerThanOneProgrammePartLoadBack) {
     }
   }
 }
+
+namespace {
+// The picture in an index image whose room (seed rows and padding) holds
+// junk, as fresh memory may: the encode must not depend on it.
+PiIndexImage ImageOf(const PiPicture& p, uint8_t junk) {
+  PiIndexImage image;
+  EXPECT_TRUE(PiMakeIndexImage(p.width, p.height, &image));
+  const size_t total = p.indices.size();
+  std::memset(image.bytes.get(), junk, static_cast<size_t>(image.pixels - image.bytes.get()) + total + 16);
+  if (total > 0) std::memcpy(image.pixels, p.indices.data(), total);
+  return image;
+}
+
+struct InPlaceCase {
+  Kind kind;
+  int32_t colors, width, height;
+  PiParse parse;
+};
+
+TEST(PiEncodeInPlace, WritesTheFileTheIndicesWriteAndLeavesThePixels) {
+  const InPlaceCase cases[] = {
+      {Kind::kNoise, 16, 3, 1, PiParse::kOptimal},     // odd total, one row
+      {Kind::kNoise, 256, 3, 1, PiParse::kGreedy},
+      {Kind::kNoise, 16, 3, 0, PiParse::kGreedy},      // no pixels
+      {Kind::kMosaic, 16, 3, 17, PiParse::kGreedy},    // odd total
+      {Kind::kMosaic, 256, 4, 9, PiParse::kOptimal},   // even total
+      {Kind::kPhoto, 16, 33, 21, PiParse::kOptimal},
+      {Kind::kPhoto, 256, 33, 21, PiParse::kGreedy},
+      {Kind::kDrawing, 16, 100, 19, PiParse::kGreedy},
+      {Kind::kDrawing, 256, 641, 19, PiParse::kOptimal},
+      {Kind::kSolid, 16, 255, 5, PiParse::kOptimal},
+      {Kind::kPhoto, 16, 8192, 3, PiParse::kGreedy},
+      {Kind::kMosaic, 256, 8192, 4, PiParse::kOptimal},
+      {Kind::kNoise, 16, 8191, 1, PiParse::kOptimal},  // one row, odd
+      {Kind::kNoise, 256, 8192, 1, PiParse::kGreedy},
+  };
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(std::string(KindName(c.kind)) + " " + std::to_string(c.colors) + "c " + std::to_string(c.width) +
+                 "x" + std::to_string(c.height) + (c.parse == PiParse::kGreedy ? " greedy" : " optimal"));
+    std::vector<uint8_t> palette;
+    const PiPicture p = PiEncodeCasePicture({c.kind, c.colors, c.width, c.height}, 7, &palette);
+    std::vector<uint8_t> want;
+    ASSERT_EQ(PiEncode(RequestOf(p, palette, c.parse), &want), kPiEncodeOk);
+    for (uint8_t junk : {0x00, 0xFF, 0x5A}) {
+      PiIndexImage image = ImageOf(p, junk);
+      PiEncodeRequest r = RequestOf(p, palette, c.parse);
+      const std::vector<uint8_t> other(p.indices.size(), 1);
+      r.indices = other.data();  // ignored beside an image
+      r.image = &image;
+      std::vector<uint8_t> file;
+      ASSERT_EQ(PiEncode(r, &file), kPiEncodeOk) << "junk " << int(junk);
+      EXPECT_TRUE(file == want) << "junk " << int(junk);
+      EXPECT_EQ(0, p.indices.empty() ? 0 : std::memcmp(image.pixels, p.indices.data(), p.indices.size()));
+      // The room is the encoder's: a second encode of the same image agrees.
+      ASSERT_EQ(PiEncode(r, &file), kPiEncodeOk);
+      EXPECT_TRUE(file == want);
+    }
+  }
+}
+
+TEST(PiEncodeInPlace, MakeIndexImageRefusesSizesNoPiFileHolds) {
+  const int32_t sizes[][2] = {{2, 1}, {8193, 1}, {3, 65536}, {0, 0}, {3, -1}, {-3, 4}, {0, 5}};
+  for (const auto& size : sizes) {
+    PiIndexImage image;
+    ASSERT_TRUE(PiMakeIndexImage(5, 5, &image));
+    EXPECT_FALSE(PiMakeIndexImage(size[0], size[1], &image)) << size[0] << "x" << size[1];
+    EXPECT_EQ(image.bytes, nullptr);
+    EXPECT_EQ(image.pixels, nullptr);
+    EXPECT_EQ(image.width, 0);
+    EXPECT_EQ(image.height, 0);
+  }
+  const int32_t fits[][2] = {{3, 0}, {3, 1}, {8192, 2}, {3, 65535}};
+  for (const auto& size : fits) {
+    PiIndexImage image;
+    ASSERT_TRUE(PiMakeIndexImage(size[0], size[1], &image)) << size[0] << "x" << size[1];
+    EXPECT_NE(image.pixels, nullptr);
+    EXPECT_EQ(image.width, size[0]);
+    EXPECT_EQ(image.height, size[1]);
+    // The pixels are the caller's to write, every one of them.
+    std::memset(image.pixels, 1, static_cast<size_t>(size[0]) * size[1]);
+  }
+}
+
+TEST(PiEncodeInPlace, RefusesWhatTheIndicesPathRefuses) {
+  const std::vector<uint8_t> palette = PiRandomPalette(16, 2);
+  const PiPicture p = PiMakePicture(PiPattern::kNoise, 7, 5, 16, 2);
+  // An index above 15 anywhere, the eight-at-a-time part and the tail.
+  for (size_t at : {size_t{0}, size_t{17}, p.indices.size() - 1}) {
+    PiIndexImage image = ImageOf(p, 0);
+    image.pixels[at] = 16;
+    PiEncodeRequest r = RequestOf(p, palette, PiParse::kGreedy);
+    r.indices = p.indices.data();
+    r.image = &image;
+    std::vector<uint8_t> file(5, 1);
+    EXPECT_EQ(PiEncode(r, &file), kPiEncodeBadColors) << "index 16 at " << at;
+    EXPECT_TRUE(file.empty());
+  }
+  struct Bad {
+    const char* what;
+    void (*bend)(PiIndexImage& image, PiEncodeRequest& r);
+  };
+  const Bad cases[] = {
+      {"narrower image", [](PiIndexImage&, PiEncodeRequest& r) { r.width = 6; }},
+      {"wider image", [](PiIndexImage&, PiEncodeRequest& r) { r.width = 8; }},
+      {"other height", [](PiIndexImage&, PiEncodeRequest& r) { r.height = 4; }},
+      {"empty image", [](PiIndexImage& image, PiEncodeRequest&) { image = PiIndexImage{}; }},
+      {"pixels moved off the room", [](PiIndexImage& image, PiEncodeRequest&) { ++image.pixels; }},
+  };
+  for (const Bad& b : cases) {
+    PiIndexImage image = ImageOf(p, 0);
+    PiEncodeRequest r = RequestOf(p, palette, PiParse::kOptimal);
+    r.image = &image;
+    b.bend(image, r);
+    std::vector<uint8_t> file(5, 1);
+    EXPECT_EQ(PiEncode(r, &file), kPiEncodeBadSize) << b.what;
+    EXPECT_TRUE(file.empty());
+  }
+}
+}  // namespace
