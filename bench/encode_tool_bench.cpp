@@ -73,6 +73,8 @@ const Sample& SampleOf(int64_t which) {
   s.png = BenchDir() + "/picture" + std::to_string(which) + ".png";
   WritePpm(s.ppm, rgb);
   WritePng(s.png, rgb);
+  // Written back now, not while the tool is being timed.
+  sync();
   return samples.emplace(which, std::move(s)).first->second;
 }
 
