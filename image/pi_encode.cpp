@@ -780,8 +780,9 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
   return kPiEncodeOk;
 }
 
-// Fills the room around the image's pixels as the decoder fills its seed
-// area, and the padding, which comparisons read.
+// Fills the room around the image's pixels: the seed rows as the decoder
+// fills its seed area, and the padding, so that no byte a comparison might
+// read is left unset.
 Picture PrepareRoom(PiIndexImage& image, int32_t colorCount) {
   Picture p;
   p.w = image.width;
