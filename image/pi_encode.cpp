@@ -302,10 +302,10 @@ uint8_t PairMask(const Picture& p, const int64_t* offsets, int64_t i) {
 void FindMatches(const Picture& p, int64_t first, int64_t end, uint8_t* masks) {
   const Sources sources = SourcesOf(p.w);
   const int64_t* offsets = sources.offsets;
-  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
-  const uint8_t* v = p.v;
   int64_t i = first;
 #ifdef __SSE2__
+  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
+  const uint8_t* v = p.v;
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
   const bool vector = CpuUseSse2();
