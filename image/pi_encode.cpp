@@ -854,7 +854,9 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     meter.pairs = std::max<int64_t>(p.pairs, 1);
     AppendHeader(request, *file);
     const size_t header = file->size();
-    file->reserve(header + static_cast<size_t>(p.pairs / 2) + 64);
+    // Eight bits a pair: a dithered 16-colour photo takes under six, so the
+    // stream seldom moves; what it leaves unwritten is never touched.
+    file->reserve(header + static_cast<size_t>(p.pairs) + 64);
     if (request.parse == PiParse::kGreedy) {
       EncodeGreedy(p, file, &s, meter);
     } else {
