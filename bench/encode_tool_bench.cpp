@@ -1,5 +1,6 @@
 // horalux-encode --fast as a whole process (start, read, index, encode,
-// write) beside the library's encode alone in this process, on 4096 x 4096
+// write) beside the library's encode alone in this process (from indices,
+// and from an index image the caller filled, encoded in place), on 4096 x 4096
 // pictures of 16 colours: a clean drawing and a dithered photo, from a PPM
 // and a PNG. tool_ms / the in-process encode's time is the tool's overhead;
 // peak_MB is the tool's largest resident size. HORALUX_ENCODE_TOOL in the

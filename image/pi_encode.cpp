@@ -302,10 +302,10 @@ uint8_t PairMask(const Picture& p, const int64_t* offsets, int64_t i) {
 void FindMatches(const Picture& p, int64_t first, int64_t end, uint8_t* masks) {
   const Sources sources = SourcesOf(p.w);
   const int64_t* offsets = sources.offsets;
-  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
-  const uint8_t* v = p.v;
   int64_t i = first;
 #ifdef __SSE2__
+  const int64_t whole = std::min(end, p.total / 2);  // pairs with both pixels in the picture
+  const uint8_t* v = p.v;
   // Eight pairs at a time: a pair matches where its 16-bit word does.
   const __m128i low = _mm_set1_epi16(0xFF);
   const bool vector = CpuUseSse2();
@@ -780,8 +780,9 @@ int32_t CheckRequest(const PiEncodeRequest& r) {
   return kPiEncodeOk;
 }
 
-// Fills the room around the image's pixels as the decoder fills its seed
-// area, and the padding, which comparisons read.
+// Fills the room around the image's pixels: the seed rows as the decoder
+// fills its seed area, and the padding, so that no byte a comparison might
+// read is left unset.
 Picture PrepareRoom(PiIndexImage& image, int32_t colorCount) {
   Picture p;
   p.w = image.width;
@@ -853,7 +854,9 @@ int32_t PiEncode(const PiEncodeRequest& request, std::vector<uint8_t>* file, PiE
     meter.pairs = std::max<int64_t>(p.pairs, 1);
     AppendHeader(request, *file);
     const size_t header = file->size();
-    file->reserve(header + static_cast<size_t>(p.pairs / 2) + 64);
+    // Eight bits a pair: a dithered 16-colour photo takes under six, so the
+    // stream seldom moves; what it leaves unwritten is never touched.
+    file->reserve(header + static_cast<size_t>(p.pairs) + 64);
     if (request.parse == PiParse::kGreedy) {
       EncodeGreedy(p, file, &s, meter);
     } else {
