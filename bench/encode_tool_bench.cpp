@@ -2,13 +2,16 @@
 // write) beside the library's encode alone in this process (from indices,
 // and from an index image the caller filled, encoded in place), on 4096 x 4096
 // pictures of 16 colours: a clean drawing and a dithered photo, from a PPM
-// and a PNG. tool_ms / the in-process encode's time is the tool's overhead;
-// peak_MB is the tool's largest resident size. HORALUX_ENCODE_TOOL in the
-// environment times another build of the tool against the same files.
+// and a PNG. BM_ToolFast's ratio is the tool's time over the in-process
+// encode's, paired run by run; peak_MB is the tool's largest resident size.
+// HORALUX_ENCODE_TOOL in the environment times another build of the tool
+// against the same files (its ratio then is over this build's encoder).
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,27 +87,33 @@ const char* Tool() {
   return other && *other ? other : HORALUX_ENCODE_TOOL;
 }
 
-// Args: picture (0 drawing, 1 photo), source (0 indices, which the encode
-// copies; 1 an index image encoded in place, as the tool fills one).
+// The greedy encode of a sample: from its indices, which the encode copies,
+// or from an index image encoded in place, as the tool fills one.
+bool MakeRequest(const Sample& s, bool inPlace, PiIndexImage* image, PiEncodeRequest* r) {
+  if (inPlace) {
+    if (!PiMakeIndexImage(s.picture.width, s.picture.height, image)) return false;
+    std::memcpy(image->pixels, s.picture.indices.data(), s.picture.indices.size());
+    r->image = image;
+  } else {
+    r->indices = s.picture.indices.data();
+  }
+  r->width = s.picture.width;
+  r->height = s.picture.height;
+  r->colorCount = 16;
+  r->palette = s.palette.data();
+  r->parse = PiParse::kGreedy;
+  return true;
+}
+
+// Args: picture (0 drawing, 1 photo), source (0 indices, 1 in place).
 void BM_InProcessEncodeFast(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
   PiIndexImage image;
   PiEncodeRequest r;
-  if (state.range(1) == 1) {
-    if (!PiMakeIndexImage(s.picture.width, s.picture.height, &image)) {
-      state.SkipWithError("no memory for the index image");
-      return;
-    }
-    std::memcpy(image.pixels, s.picture.indices.data(), s.picture.indices.size());
-    r.image = &image;
-  } else {
-    r.indices = s.picture.indices.data();
+  if (!MakeRequest(s, state.range(1) == 1, &image, &r)) {
+    state.SkipWithError("no memory for the index image");
+    return;
   }
-  r.width = s.picture.width;
-  r.height = s.picture.height;
-  r.colorCount = 16;
-  r.palette = s.palette.data();
-  r.parse = PiParse::kGreedy;
   std::vector<uint8_t> file;
   for (auto _ : state) {
     if (PiEncode(r, &file) != kPiEncodeOk) {
@@ -116,18 +125,47 @@ void BM_InProcessEncodeFast(benchmark::State& state) {
   state.counters["file_KB"] = static_cast<double>(file.size()) / 1024.0;
 }
 
-// Args: picture (0 drawing, 1 photo), input (0 PPM, 1 PNG).
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Args: picture (0 drawing, 1 photo), input (0 PPM, 1 PNG). The time is the
+// tool's. Each run is followed by one warm in-process encode of the same
+// picture in place, so that each ratio pairs two figures taken under the
+// same state of the machine: encode_ms and ratio are their medians.
 void BM_ToolFast(benchmark::State& state) {
   const Sample& s = SampleOf(state.range(0));
   const std::string& input = state.range(1) == 0 ? s.ppm : s.png;
   const std::vector<std::string> args = {input, "-o", BenchDir() + "/out.pi", "--fast"};
+  PiIndexImage image;
+  PiEncodeRequest r;
+  std::vector<uint8_t> file;
+  if (!MakeRequest(s, true, &image, &r) || PiEncode(r, &file) != kPiEncodeOk) {  // the warm-up
+    state.SkipWithError("in-process encode failed");
+    return;
+  }
   long peak = 0;
+  std::vector<double> encodes, ratios;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     if (RunToolProcess(Tool(), args, &peak) != 0) {
       state.SkipWithError("horalux-encode failed");
       return;
     }
+    const double tool = MillisecondsSince(start);
+    state.SetIterationTime(tool / 1000);
+    const auto encodeStart = std::chrono::steady_clock::now();
+    PiEncode(r, &file);
+    encodes.push_back(MillisecondsSince(encodeStart));
+    ratios.push_back(tool / encodes.back());
   }
+  state.counters["encode_ms"] = Median(encodes);
+  state.counters["ratio"] = Median(ratios);
   state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
 }
 }  // namespace
@@ -141,7 +179,7 @@ BENCHMARK(BM_ToolFast)
     ->ArgNames({"picture", "png"})
     ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(5);
+    ->UseManualTime()
+    ->Iterations(7);
 
 int main(int argc, char** argv) { return RunToolBenchmarks(argc, argv); }
