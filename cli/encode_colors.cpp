@@ -92,8 +92,8 @@ bool OrdersOfPixels(const uint8_t* rgb, size_t total, int32_t colorCount, ColorT
       _mm_storeu_si128(reinterpret_cast<__m128i*>(orders + i), _mm_set1_epi8(static_cast<char>(order)));
       continue;
     }
-    for (int k = 0; k < 16; ++k) {
-      if (!OrderOfPixel(rgb + 3 * k, false, table, colorCount, orders + i + k)) return false;
+    for (size_t k = 0; k < 16; ++k) {
+      if (!OrderOfPixel(rgb + 3 * k, i + k + 1 == total, table, colorCount, orders + i + k)) return false;
     }
   }
 #endif

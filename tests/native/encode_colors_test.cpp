@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BandedIndexing, ::testing::Combine(::testing::Va
                          [](const auto& param) {
                            return std::string(std::get<0>(param.param).name) + "_" + std::get<1>(param.param).name;
                          });
+
+// Pictures of whole sixteen-pixel blocks end a block with the band's last
+// pixel, which has no byte after it: run under ASan, any read past the band
+// shows.
+TEST(BandedIndexingEdges, PicturesOfWholeBlocksAreIndexedWithinTheirBytes) {
+  for (const int32_t width : {16, 48, 4096}) {
+    SCOPED_TRACE(width);
+    RgbPicture whole;
+    whole.width = width;
+    whole.height = 4;
+    std::set<uint32_t> colours;
+    for (int32_t i = 0; i < width * 4; ++i) {
+      const uint32_t k = static_cast<uint32_t>(i / 16 % 5 + (i % 16 == 15 ? 5 : 0));  // a block's last pixel differs
+      colours.insert(k);
+      whole.rgb.insert(whole.rgb.end(), {Channel(k, 0), Channel(k, 1), Channel(k, 2)});
+    }
+    IndexedPicture indexed;
+    ASSERT_EQ(IndexPicture(whole, 16, false, &indexed), "");
+    EXPECT_FALSE(indexed.quantised);
+    EXPECT_EQ(indexed.usedColors, static_cast<int32_t>(colours.size()));
+
+    ScratchFolder folder;
+    const std::string head = "P6 " + std::to_string(width) + " 4 255\n";
+    std::vector<uint8_t> ppm(head.begin(), head.end());
+    ppm.insert(ppm.end(), whole.rgb.begin(), whole.rgb.end());
+    RgbPicture kept;
+    IndexedPicture banded;
+    ASSERT_EQ(ReadIndexedPicture(folder.Write("blocks.ppm", ppm), 16, false, &banded, &kept), "");
+    EXPECT_TRUE(std::equal(banded.indices.pixels, banded.indices.pixels + whole.rgb.size() / 3, indexed.indices.pixels));
+    EXPECT_EQ(banded.palette, indexed.palette);
+  }
+}
 
 // A reader's failure after some bands were taken ends the read with its reason.
 TEST(BandedIndexingFailure, ALateBadSampleGivesItsReason) {
