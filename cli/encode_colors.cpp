@@ -2,18 +2,20 @@
 
 #include <endian.h>
 #include <sys/mman.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#endif
 #include <libimagequant.h>
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
+
+#include "core/cpu_features.h"
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#if HORALUX_X86
+#include <tmmintrin.h>
+#endif
 
 namespace {
 // Fresh colour lists give the shortest codes to the colours just below a
@@ -82,7 +84,8 @@ bool OrdersOfPixels(const uint8_t* rgb, size_t total, int32_t colorCount, ColorT
   // Sixteen pixels of one colour are 48 bytes equal to themselves moved by
   // one pixel: one look-up for the lot. Drawings are mostly such runs; a
   // dithered photo loses little on the test.
-  for (; i + 16 <= total; i += 16, rgb += 48) {
+  const bool vector = CpuUseSse2();
+  for (; vector && i + 16 <= total; i += 16, rgb += 48) {
     const auto at = [rgb](int offset) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgb + offset)); };
     const __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(at(0), at(3)), _mm_cmpeq_epi8(at(16), at(19))),
                                        _mm_cmpeq_epi8(at(29), at(32)));
@@ -136,7 +139,7 @@ bool StartIndexed(int32_t width, int32_t height, int32_t colorCount, IndexedPict
   return true;
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#if HORALUX_X86
 // Up to sixteen values, sixteen bytes at a time through one shuffle.
 __attribute__((target("ssse3"))) size_t MapSixteenAtATime(const uint8_t* table, uint8_t* values, size_t count) {
   const __m128i lookup = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table));
@@ -152,8 +155,8 @@ __attribute__((target("ssse3"))) size_t MapSixteenAtATime(const uint8_t* table, 
 // values[i] = table[values[i]], where every value is below `used`.
 void MapThrough(const uint8_t* table, int32_t used, uint8_t* values, size_t count) {
   size_t i = 0;
-#if defined(__x86_64__) || defined(__i386__)
-  if (used <= 16 && __builtin_cpu_supports("ssse3")) i = MapSixteenAtATime(table, values, count);
+#if HORALUX_X86
+  if (used <= 16 && CpuUseSsse3()) i = MapSixteenAtATime(table, values, count);
 #else
   (void)used;
 #endif

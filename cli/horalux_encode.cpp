@@ -295,7 +295,6 @@ JobResult EncodeInput(const Options& o, const Job& job, bool showProgress) {
   }
   PiEncodeRequest request;
   request.image = &indexed.indices;
-  request.indices = indexed.indices.pixels;
   request.width = indexed.width;
   request.height = indexed.height;
   request.colorCount = indexed.colorCount;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cpu_features.h"
 #include "tests/fixtures/bmp_writer.h"
 #include "tests/fixtures/pi_pictures.h"
 #include "tests/native/scratch_folder.h"
@@ -197,6 +198,23 @@ TEST(BandedIndexingEdges, PicturesOfWholeBlocksAreIndexedWithinTheirBytes) {
     EXPECT_TRUE(std::equal(banded.indices.pixels, banded.indices.pixels + whole.rgb.size() / 3, indexed.indices.pixels));
     EXPECT_EQ(banded.palette, indexed.palette);
   }
+}
+
+// The vector paths and the plain ones they stand for index alike.
+TEST(BandedIndexingEdges, PlainPathsIndexAsTheVectorOnesDo) {
+  RgbPicture picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.rgb = Picture(16, kHeight, -1);
+  IndexedPicture vector, plain;
+  ASSERT_EQ(IndexPicture(picture, 16, false, &vector), "");
+  CpuForcePlainPaths(true);
+  const std::string problem = IndexPicture(picture, 16, false, &plain);
+  CpuForcePlainPaths(false);
+  ASSERT_EQ(problem, "");
+  const size_t total = size_t{kWidth} * kHeight;
+  EXPECT_TRUE(std::equal(plain.indices.pixels, plain.indices.pixels + total, vector.indices.pixels));
+  EXPECT_EQ(plain.palette, vector.palette);
 }
 
 // A reader's failure after some bands were taken ends the read with its reason.
